@@ -329,9 +329,13 @@ std::vector<std::string> JsonFieldReader::unusedKeys(std::initializer_list<const
 // ---------------------------------------------------------------- ObjectBuilder
 
 namespace {
-thread_local int templateDepth = 0;
 constexpr int kMaxTemplateDepth = 16;
 } // namespace
+
+int& ObjectBuilder::nestingDepth() {
+    thread_local int depth = 0;
+    return depth;
+}
 
 ObjectBuilder::ObjectBuilder(std::string file, const json& objects, World* world)
     : file_(std::move(file)), world_(world) {
@@ -423,13 +427,16 @@ GameObject* ObjectBuilder::buildOne(const Work& w) {
             errors_.push_back(where + ": 'template' must be a resource path");
             return nullptr;
         }
-        const Template* tpl = Resources::load<Template>(it->get<std::string>());
-        if (!tpl) {
-            errors_.push_back(where + ": template \"" + it->get<std::string>() + "\" is missing or malformed");
-            return nullptr;
-        }
+        int& templateDepth = nestingDepth();
         if (templateDepth >= kMaxTemplateDepth) {
             errors_.push_back(where + ": templates nested too deeply (a template that contains itself?)");
+            return nullptr;
+        }
+        ++templateDepth;
+        const Template* tpl = Resources::load<Template>(it->get<std::string>());
+        --templateDepth;
+        if (!tpl) {
+            errors_.push_back(where + ": template \"" + it->get<std::string>() + "\" is missing or malformed");
             return nullptr;
         }
         ++templateDepth;

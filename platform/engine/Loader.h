@@ -93,6 +93,8 @@ public:
     std::vector<GameObject*> take();
     // Lets built objects receive callbacks (call before activating them).
     static void makeReady(GameObject* o);
+    // How deep templates are nested in the build running now (guards against loops).
+    static int& nestingDepth();
 
 private:
     struct Work {
