@@ -1,0 +1,61 @@
+#pragma once
+// Starting and running the game: the command line, the set-up of the engine and its
+// services, and the frame loop (headless at a fixed frame step, or a front-end's).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/base/Log.h"
+
+namespace Tolvane::Platform {
+
+struct RunOptions {
+    bool headless = false;
+    long long frames = -1;    // stop after this many frames (-1: no bound)
+    double seconds = -1;      // stop after this much game time... of frame time (-1: no bound)
+    std::string script;       // a scenario to play
+    std::string dataDir;      // the player's data folder (default: see Application)
+    std::string assetsDir;    // the assets folder (default: the build's)
+    std::string world;        // the first world (default: the first of the build list)
+    std::uint32_t seed = 20201;
+    bool offline = false;     // report no network
+    int quality = -1;         // an engine quality level to start with
+    LogLevel consoleLevel = LogLevel::Info;
+    float frameStep = 1.0f / 60.0f; // headless frame step
+    bool help = false;
+    bool version = false;
+    std::string screenshot;   // front-end: write a picture of the last frame
+};
+
+// Parses the command line; an unknown option or a bad value is an error.
+std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv, std::string& error);
+std::string usageText();
+
+// What a windowed front-end gives the runner (the desktop window, renderer and
+// audio). Without one the game runs headless.
+class FrontEnd {
+public:
+    virtual ~FrontEnd() = default;
+    // Opens the window; false (with a message) when there is no display.
+    virtual bool open(const RunOptions& options, std::string& message) = 0;
+    // Feeds input; false when the window was closed.
+    virtual bool pumpEvents() = 0;
+    // Draws the frame and waits for presentation; returns the real seconds since the last frame.
+    virtual float present() = 0;
+    virtual void close() = 0;
+};
+using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>()>;
+void registerFrontEnd(FrontEndFactory factory);
+
+// Code of the game's layers that runs once the engine exists, before the first
+// world opens (registering scenario values, process-wide services ...).
+void addStartupHook(std::function<void()> hook);
+
+// Runs the game; the process exit code (0 ok, 1 a scenario failed or did not
+// finish, 2 bad usage or set-up).
+int runGame(const RunOptions& options);
+
+} // namespace Tolvane::Platform
