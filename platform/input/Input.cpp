@@ -16,6 +16,7 @@ constexpr int kButtons = 3;
 struct AxisState {
     float smoothed = 0;
     float raw = 0;
+    bool fromStick = false;
 };
 
 struct InputState {
@@ -180,8 +181,11 @@ void Input::beginFrame(float dt) {
         if (std::abs(stick) > 0.05f && keys == 0) {
             a.raw = stick;
             a.smoothed = stick;
+            a.fromStick = true;
             continue;
         }
+        if (a.fromStick) a.smoothed = 0; // a released stick springs back at once
+        a.fromStick = false;
         a.raw = keys;
         const float speed = 3.0f;
         if (keys != 0 && a.smoothed * keys < 0) a.smoothed = 0;
@@ -190,8 +194,8 @@ void Input::beginFrame(float dt) {
     Vector2 delta = s.mouse - s.mouseBefore;
     s.mouseBefore = s.mouse;
     const float mouseSensitivity = 0.1f;
-    s.axes["Mouse X"] = AxisState{delta.x * mouseSensitivity, delta.x * mouseSensitivity};
-    s.axes["Mouse Y"] = AxisState{delta.y * mouseSensitivity, delta.y * mouseSensitivity};
+    s.axes["Mouse X"] = AxisState{delta.x * mouseSensitivity, delta.x * mouseSensitivity, false};
+    s.axes["Mouse Y"] = AxisState{delta.y * mouseSensitivity, delta.y * mouseSensitivity, false};
 }
 
 void InputSystem::beginFrame() { Input::beginFrame(Time::unscaledDeltaTime()); }
