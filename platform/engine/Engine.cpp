@@ -192,7 +192,6 @@ void Engine::queueDestroy(GameObject* o) {
     stop(o);
     o->queuedForFree_ = true;
     destroyObjects_.push_back(o);
-    if (!inFrame_) processDestroyQueue();
 }
 
 void Engine::queueDestroy(Component* c) {
@@ -202,7 +201,6 @@ void Engine::queueDestroy(Component* c) {
     listsDirty_ = true;
     stopRoutinesOf(c);
     destroyComponents_.push_back(c);
-    if (!inFrame_) processDestroyQueue();
 }
 
 void Engine::queueDelayedDestroy(GameObject* o, float delay) { delayedDestroys_.push_back({Ref<GameObject>(o), time_ + delay}); }

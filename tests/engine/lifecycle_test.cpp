@@ -13,9 +13,12 @@ TEST_F(EngineTest, CallbacksRunInLifeCycleOrder) {
     frames(1, 0.02f);
     EXPECT_EQ(calls(), (Strings{"A.start", "A.fixedUpdate", "A.update", "A.lateUpdate"}));
     calls().clear();
+    Ref<GameObject> ref(o);
     GameObject::destroy(o);
-    EXPECT_FALSE(Ref<GameObject>(o)) << "a destroyed object reads as gone at once";
-    EXPECT_EQ(calls(), (Strings{"A.onDisable", "A.onDestroy"})) << "outside a frame the destroy runs at once";
+    EXPECT_FALSE(ref) << "a destroyed object reads as gone at once";
+    EXPECT_TRUE(calls().empty()) << "its callbacks wait for the end of the frame";
+    frames(1, 0.001f);
+    EXPECT_EQ(calls(), (Strings{"A.onDisable", "A.onDestroy"}));
 }
 
 TEST_F(EngineTest, InactiveObjectWakesAtFirstActivationOnly) {
@@ -85,6 +88,7 @@ TEST_F(EngineTest, ObjectDestroyedEarlierInThePassIsNotCalled) {
         calls().clear();
         GameObject* k = GameObject::create("K");
         GameObject* v = GameObject::create("V");
+        Ref<GameObject> kRef(k), vRef(v);
         auto* killer = k->addComponent<Killer>(); // listed before the victim: runs first
         v->addComponent<Recorder>();
         killer->victim = v;
@@ -94,8 +98,8 @@ TEST_F(EngineTest, ObjectDestroyedEarlierInThePassIsNotCalled) {
         if (!deactivate) {
             EXPECT_EQ(only("V.onDestroy").size(), 1u) << "destroyed at the end of the frame";
         }
-        GameObject::destroy(k);
-        GameObject::destroy(v);
+        GameObject::destroy(kRef.get());
+        GameObject::destroy(vRef.get());
         frames(1);
     }
 }
@@ -167,7 +171,8 @@ TEST_F(EngineTest, ComponentDestroyLeavesObject) {
     GameObject* o = GameObject::create("A");
     auto* r = o->addComponent<Recorder>();
     Component::destroy(r);
-    EXPECT_EQ(o->getComponent<Recorder>(), nullptr);
+    EXPECT_EQ(o->getComponent<Recorder>(), nullptr) << "a destroyed component is not found at once";
+    frames(1, 0.001f);
     EXPECT_EQ(calls().back(), "A.onDestroy");
     EXPECT_TRUE(o->components().empty());
 }
