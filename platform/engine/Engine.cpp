@@ -209,14 +209,15 @@ void Engine::processDestroyQueue() {
     while (!destroyObjects_.empty() || !destroyComponents_.empty()) {
         std::vector<Component*> comps;
         comps.swap(destroyComponents_);
-        for (Component* c : comps) {
+        auto finish = [this](Component* c) {
             if (c->live_) {
                 c->live_ = false;
                 c->onDisable();
             }
             c->onDestroy();
             cancelInvokes(c, {}, true);
-        }
+        };
+        for (Component* c : comps) finish(c);
         // Free the components (their objects live on).
         for (Component* c : comps) {
             GameObject* g = c->gameObject_;
@@ -240,14 +241,7 @@ void Engine::processDestroyQueue() {
             return false;
         });
         std::function<void(GameObject*)> callbacks = [&](GameObject* g) {
-            for (auto& c : g->components_) {
-                if (c->live_) {
-                    c->live_ = false;
-                    c->onDisable();
-                }
-                c->onDestroy();
-                cancelInvokes(c.get(), {}, true);
-            }
+            for (auto& c : g->components_) finish(c.get());
             for (std::size_t i = 0; i < g->children_.size(); ++i) callbacks(g->children_[i]);
         };
         for (GameObject* o : objs) callbacks(o);
@@ -430,23 +424,25 @@ void Engine::notifyWorldUnloading(World& w) {
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->worldUnloading(w);
 }
 
-void Engine::dispatchApplicationPause(bool paused) {
-    std::vector<Ref<Component>> targets;
+namespace {
+// Every live component of the loaded worlds, as references (a handler may destroy others).
+std::vector<Ref<Component>> liveComponents() {
+    std::vector<Ref<Component>> out;
     Worlds::forEachObject([&](GameObject& o) {
         for (auto& c : o.components())
-            if (c->alive() && c->live_) targets.emplace_back(c.get());
+            if (c->isActiveAndEnabled()) out.emplace_back(c.get());
     });
-    for (auto& t : targets)
+    return out;
+}
+} // namespace
+
+void Engine::dispatchApplicationPause(bool paused) {
+    for (auto& t : liveComponents())
         if (t) t->onApplicationPause(paused);
 }
 
 void Engine::dispatchApplicationQuit() {
-    std::vector<Ref<Component>> targets;
-    Worlds::forEachObject([&](GameObject& o) {
-        for (auto& c : o.components())
-            if (c->alive() && c->live_) targets.emplace_back(c.get());
-    });
-    for (auto& t : targets)
+    for (auto& t : liveComponents())
         if (t) t->onApplicationQuit();
 }
 
