@@ -1,0 +1,965 @@
+#include "platform/net/RoomServer.h"
+
+#include "platform/base/Log.h"
+#include "platform/net/Wire.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Tolvane::Platform::Net {
+
+bool ensureEnet() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] {
+        ok = enet_initialize() == 0;
+        if (ok) enet_time_get();
+        else Log::error("net: ENet could not be initialised");
+    });
+    return ok;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+struct Room;
+
+struct Conn {
+    ENetPeer* peer = nullptr;
+    std::uint32_t id = 0;
+    bool welcomed = false;
+    bool closing = false;
+    std::string userId, nickname, gameVersion, lobby;
+    bool inLobby = false;
+    Room* room = nullptr;
+    std::uint16_t actor = 0;
+    double tokens = 0;
+    std::uint64_t refillMs = 0;
+    int violations = 0;
+    std::uint64_t violationWindowStart = 0;
+    std::uint64_t lastHeardMs = 0;
+};
+
+struct Player {
+    std::uint16_t actor = 0;
+    std::string nickname, userId;
+    PropertyTable properties;
+    Conn* conn = nullptr; // null while inactive
+    std::uint64_t inactiveUntil = 0;
+    bool active() const { return conn != nullptr; }
+};
+
+struct View {
+    std::uint16_t creator = 0;
+    std::uint16_t owner = 0;
+    std::uint32_t objectId = 0;
+};
+
+struct Room {
+    std::string key, name, lobbyKey, lobby, gameVersion;
+    RoomOptions options;
+    bool open = true, visible = true;
+    std::uint16_t nextActor = 1;
+    std::uint16_t master = 0;
+    std::vector<Player> players; // by actor number
+    std::vector<Conn*> active;   // connections of the active players
+    std::vector<ObjectInfo> objects;
+    std::unordered_map<std::uint32_t, View> views;
+    std::map<std::uint32_t, std::uint16_t> sceneOwners;
+    std::uint64_t emptySince = 0;
+
+    Player* player(std::uint16_t actor) {
+        for (auto& p : players)
+            if (p.actor == actor) return &p;
+        return nullptr;
+    }
+    std::size_t capacity() const { return options.maxPlayers == 0 ? 255 : options.maxPlayers; }
+    bool hasSpace() const { return players.size() < capacity(); }
+    std::uint16_t lowestActive() const {
+        std::uint16_t best = 0;
+        for (const auto& p : players)
+            if (p.active() && (best == 0 || p.actor < best)) best = p.actor;
+        return best;
+    }
+    // Who drives the view's stream: its owner, or the master for views without one.
+    std::uint16_t controller(std::uint16_t owner) const { return owner != 0 ? owner : master; }
+};
+
+std::string conditionKey(const std::string& version, const std::string& name) { return version + '\x1f' + name; }
+
+} // namespace
+
+struct RoomServer::Impl {
+    ServerConfig cfg;
+    ENetHost* host = nullptr;
+    std::uint16_t boundPort = 0;
+    Clock::time_point start = Clock::now();
+    std::uint32_t nextConnId = 1;
+    std::uint64_t roomCounter = 0;
+    std::uint64_t lastSweepMs = 0;
+    std::unordered_map<std::uint32_t, std::unique_ptr<Conn>> conns;
+    std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
+    std::unordered_map<std::string, std::vector<Room*>> lobbies;
+    std::unordered_set<Room*> timedRooms;
+    std::vector<std::uint8_t> scratch;
+    bool tracing = false;
+    std::vector<Clock::time_point> pendingTrace;
+    std::vector<std::uint32_t> delayTrace;
+
+    std::atomic<std::uint64_t> statRooms{0}, statClients{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
+        statDropped{0}, statKicked{0};
+
+    std::uint64_t nowMs() const {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    }
+    std::uint32_t wireTime() const { return static_cast<std::uint32_t>(nowMs()); }
+
+    static std::string who(const Conn& c) {
+        std::string s = "client " + std::to_string(c.id);
+        if (!c.nickname.empty()) s += " (" + c.nickname + ")";
+        if (c.room) s += " in room " + c.room->name;
+        return s;
+    }
+
+    // ---- sending ----
+
+    ENetPacket* packetOf(const ServerMessage& m, std::uint32_t flags) {
+        encodeInto(m, scratch);
+        return enet_packet_create(scratch.data(), scratch.size(), flags);
+    }
+
+    void send(Conn* c, const ServerMessage& m) {
+        if (!c || !c->peer) return;
+        ENetPacket* p = packetOf(m, ENET_PACKET_FLAG_RELIABLE);
+        if (enet_peer_send(c->peer, kChannelReliable, p) < 0) enet_packet_destroy(p);
+        else statOut.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    void sendPacketTo(const std::vector<Conn*>& to, Conn* except, ENetPacket* p, std::uint8_t channel) {
+        std::uint64_t sent = 0;
+        for (Conn* c : to) {
+            if (c == except || c->closing) continue;
+            if (enet_peer_send(c->peer, channel, p) == 0) ++sent;
+        }
+        if (sent == 0) enet_packet_destroy(p);
+        statOut.fetch_add(sent, std::memory_order_relaxed);
+    }
+
+    void broadcast(Room* r, const ServerMessage& m, Conn* except = nullptr) {
+        sendPacketTo(r->active, except, packetOf(m, ENET_PACKET_FLAG_RELIABLE), kChannelReliable);
+    }
+
+    void fail(Conn* c, Operation op, std::int16_t code, std::string message) {
+        Log::debug("tolvane-rooms: " + who(*c) + ": operation failed (" + std::to_string(code) + "): " + message);
+        send(c, Msg::OperationFailed{op, code, std::move(message)});
+    }
+
+    // ---- violations ----
+
+    void violation(Conn* c, std::string_view what, std::uint8_t type) {
+        statDropped.fetch_add(1, std::memory_order_relaxed);
+        std::uint64_t now = nowMs();
+        if (now - c->violationWindowStart > cfg.limits.violationWindowMs) {
+            c->violationWindowStart = now;
+            c->violations = 0;
+        }
+        ++c->violations;
+        Log::warning("tolvane-rooms: dropped " + std::string(messageTypeName(type)) + " from " + who(*c) + ": " +
+                     std::string(what));
+        if (c->violations >= cfg.limits.maxViolations && !c->closing) {
+            Log::warning("tolvane-rooms: disconnecting " + who(*c) + " after " + std::to_string(c->violations) +
+                         " dropped messages");
+            statKicked.fetch_add(1, std::memory_order_relaxed);
+            drop(c, DisconnectCause::ProtocolViolation);
+        }
+    }
+
+    // Ends a connection from the server's side; the player keeps its place for the
+    // room's time to live.
+    void drop(Conn* c, DisconnectCause cause) {
+        if (c->closing) return;
+        if (c->room) detach(c, c->room->options.playerTtlMs > 0);
+        c->closing = true;
+        enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(cause));
+    }
+
+    void refuse(Conn* c, DisconnectCause cause, std::string reason) {
+        Log::info("tolvane-rooms: refused client " + std::to_string(c->id) + ": " + reason);
+        send(c, Msg::RefusedMsg{static_cast<std::uint16_t>(cause), std::move(reason)});
+        c->closing = true;
+        enet_peer_disconnect_later(c->peer, static_cast<std::uint32_t>(cause));
+    }
+
+    // ---- rooms ----
+
+    void updateCounts() {
+        statRooms.store(rooms.size(), std::memory_order_relaxed);
+        std::uint64_t n = 0;
+        for (auto& [k, r] : rooms) n += r->active.size();
+        statPlayers.store(n, std::memory_order_relaxed);
+    }
+
+    Room* createRoom(Conn* c, std::string name, RoomOptions options) {
+        auto room = std::make_unique<Room>();
+        room->name = std::move(name);
+        room->gameVersion = c->gameVersion;
+        room->key = conditionKey(c->gameVersion, room->name);
+        room->lobby = c->lobby;
+        room->lobbyKey = conditionKey(c->gameVersion, c->lobby);
+        options.playerTtlMs = std::min(options.playerTtlMs, cfg.limits.maxPlayerTtlMs);
+        options.emptyRoomTtlMs = std::min(options.emptyRoomTtlMs, cfg.limits.maxEmptyRoomTtlMs);
+        room->options = options;
+        room->open = options.isOpen;
+        room->visible = options.isVisible;
+        Room* r = room.get();
+        lobbies[r->lobbyKey].push_back(r);
+        rooms.emplace(r->key, std::move(room));
+        Log::debug("tolvane-rooms: room " + r->name + " created in lobby \"" + r->lobby + "\"");
+        return r;
+    }
+
+    void removeRoom(Room* r) {
+        Log::debug("tolvane-rooms: room " + r->name + " closed");
+        timedRooms.erase(r);
+        auto it = lobbies.find(r->lobbyKey);
+        if (it != lobbies.end()) {
+            std::erase(it->second, r);
+            if (it->second.empty()) lobbies.erase(it);
+        }
+        rooms.erase(r->key);
+    }
+
+    std::string freshRoomName() {
+        for (;;) {
+            std::string name = "room-" + std::to_string(++roomCounter);
+            bool taken = false;
+            for (auto& [k, r] : rooms) taken = taken || r->name == name;
+            if (!taken) return name;
+        }
+    }
+
+    Msg::JoinedRoom snapshot(Room* r, std::uint16_t actor, bool created) {
+        Msg::JoinedRoom j;
+        j.name = r->name;
+        j.lobby = r->lobby;
+        j.options = r->options;
+        j.options.isOpen = r->open;
+        j.options.isVisible = r->visible;
+        j.created = created;
+        j.localActor = actor;
+        j.master = r->master;
+        j.serverTime = wireTime();
+        for (const auto& p : r->players)
+            j.players.push_back(PlayerState{p.actor, p.nickname, p.userId, !p.active(), p.properties});
+        j.objects = r->objects;
+        for (const auto& [id, v] : r->views)
+            if (v.owner != v.creator) j.owners.push_back({id, v.owner});
+        for (const auto& [id, owner] : r->sceneOwners)
+            if (owner != 0) j.owners.push_back({id, owner});
+        return j;
+    }
+
+    void enter(Conn* c, Room* r, bool created) {
+        Player* p = nullptr;
+        bool rejoin = false;
+        for (auto& q : r->players)
+            if (!q.active() && !c->userId.empty() && q.userId == c->userId) p = &q;
+        if (p) {
+            rejoin = true;
+            p->conn = c;
+            p->inactiveUntil = 0;
+            p->nickname = c->nickname;
+        } else {
+            Player np;
+            np.actor = r->nextActor++;
+            np.nickname = c->nickname;
+            np.userId = c->userId;
+            np.conn = c;
+            r->players.push_back(std::move(np));
+            p = &r->players.back();
+        }
+        c->room = r;
+        c->actor = p->actor;
+        c->inLobby = false;
+        r->active.push_back(c);
+        r->emptySince = 0;
+        if (r->master == 0) r->master = p->actor;
+        send(c, snapshot(r, p->actor, created));
+        broadcast(r, Msg::PlayerEntered{PlayerState{p->actor, p->nickname, p->userId, false, p->properties}}, c);
+        Log::debug("tolvane-rooms: " + who(*c) + (rejoin ? " rejoined as " : " joined as ") +
+                   std::to_string(p->actor));
+        refreshTimed(r);
+        updateCounts();
+    }
+
+    void refreshTimed(Room* r) {
+        bool timed = r->active.empty();
+        for (const auto& p : r->players) timed = timed || !p.active();
+        if (timed) timedRooms.insert(r);
+        else timedRooms.erase(r);
+    }
+
+    // Takes a client out of its room: inactive (its place kept) or for good.
+    void detach(Conn* c, bool inactive) {
+        Room* r = c->room;
+        if (!r) return;
+        std::uint16_t actor = c->actor;
+        std::erase(r->active, c);
+        c->room = nullptr;
+        c->actor = 0;
+        Player* p = r->player(actor);
+        if (p) {
+            if (inactive) {
+                p->conn = nullptr;
+                p->inactiveUntil = nowMs() + r->options.playerTtlMs;
+            } else {
+                std::erase_if(r->players, [&](const Player& q) { return q.actor == actor; });
+            }
+        }
+        if (r->master == actor) r->master = r->lowestActive();
+        broadcast(r, Msg::PlayerLeft{actor, inactive, r->master});
+        if (!inactive) cleanupPlayer(r, actor);
+        Log::debug("tolvane-rooms: player " + std::to_string(actor) + " left room " + r->name +
+                   (inactive ? " (inactive)" : ""));
+        if (r->active.empty() && r->emptySince == 0) r->emptySince = std::max<std::uint64_t>(nowMs(), 1);
+        if (r->players.empty() && r->options.emptyRoomTtlMs == 0) removeRoom(r); // nothing to keep it for
+        else refreshTimed(r);
+        updateCounts();
+    }
+
+    // The player has left for good: its objects go, views it owned go back.
+    void cleanupPlayer(Room* r, std::uint16_t actor) {
+        destroyObjectsOf(r, actor, nullptr);
+        for (auto& [id, v] : r->views) {
+            if (v.owner == actor) {
+                v.owner = v.creator;
+                broadcast(r, Msg::OwnershipTransferred{id, v.creator, actor});
+            }
+        }
+        for (auto& [id, owner] : r->sceneOwners) {
+            if (owner == actor) {
+                owner = 0;
+                broadcast(r, Msg::OwnershipTransferred{id, 0, actor});
+            }
+        }
+    }
+
+    void destroyObjectsOf(Room* r, std::uint16_t creator, Conn* except) {
+        std::vector<std::uint32_t> ids;
+        for (const auto& o : r->objects)
+            if (o.creator == creator) ids.push_back(o.viewIds.front());
+        for (auto id : ids) destroyObject(r, id, except);
+    }
+
+    void destroyObject(Room* r, std::uint32_t objectId, Conn* except) {
+        auto it = std::find_if(r->objects.begin(), r->objects.end(),
+                               [&](const ObjectInfo& o) { return o.viewIds.front() == objectId; });
+        if (it == r->objects.end()) return;
+        for (auto id : it->viewIds) r->views.erase(id);
+        r->objects.erase(it);
+        broadcast(r, Msg::ObjectDestroyed{objectId}, except);
+    }
+
+    void expire(Room* r, std::uint64_t now) {
+        std::vector<std::uint16_t> gone;
+        for (const auto& p : r->players)
+            if (!p.active() && p.inactiveUntil <= now) gone.push_back(p.actor);
+        for (auto actor : gone) {
+            std::erase_if(r->players, [&](const Player& q) { return q.actor == actor; });
+            broadcast(r, Msg::PlayerRemoved{actor});
+            cleanupPlayer(r, actor);
+            Log::debug("tolvane-rooms: player " + std::to_string(actor) + " of room " + r->name +
+                       " timed out of the room");
+        }
+        if (r->active.empty() && r->players.empty() && r->emptySince != 0 &&
+            now >= r->emptySince + r->options.emptyRoomTtlMs) {
+            removeRoom(r);
+            updateCounts();
+            return;
+        }
+        refreshTimed(r);
+    }
+
+    // ---- message handlers ----
+
+    bool needRoom(Conn* c, std::uint8_t type) {
+        if (c->room) return true;
+        violation(c, "not in a room", type);
+        return false;
+    }
+
+    bool checkString(Conn* c, const std::string& s, std::size_t max, const char* what, std::uint8_t type) {
+        if (s.size() <= max) return true;
+        violation(c, std::string(what) + " longer than " + std::to_string(max) + " bytes", type);
+        return false;
+    }
+
+    bool checkValues(Conn* c, const ValueList& values, std::uint8_t type) {
+        if (values.size() > cfg.limits.maxValuesPerMessage) {
+            violation(c, std::to_string(values.size()) + " values, more than " +
+                             std::to_string(cfg.limits.maxValuesPerMessage),
+                      type);
+            return false;
+        }
+        for (const auto& v : values)
+            if (auto s = v.getIf<std::string>(); s && !checkString(c, *s, cfg.limits.maxStringLength, "string value", type))
+                return false;
+        return true;
+    }
+
+    void onHello(Conn* c, Msg::Hello& m) {
+        if (c->welcomed) return violation(c, "second hello", static_cast<std::uint8_t>(Msg::Type::Hello));
+        if (m.protocol != kProtocolVersion)
+            return refuse(c, DisconnectCause::VersionMismatch,
+                          "protocol version " + std::to_string(m.protocol) + " is not supported (server speaks " +
+                              std::to_string(kProtocolVersion) + ")");
+        if (m.appId != cfg.appId)
+            return refuse(c, DisconnectCause::InvalidAppId,
+                          "application id \"" + m.appId + "\" is not served here (expected \"" + cfg.appId + "\")");
+        if (!cfg.gameVersion.empty() && m.gameVersion != cfg.gameVersion)
+            return refuse(c, DisconnectCause::VersionMismatch,
+                          "game version \"" + m.gameVersion + "\" does not match the server's \"" + cfg.gameVersion +
+                              "\"");
+        if (m.nickname.size() > cfg.limits.maxNameLength || m.userId.size() > cfg.limits.maxNameLength)
+            return refuse(c, DisconnectCause::ProtocolViolation, "nickname or user id too long");
+        c->welcomed = true;
+        c->gameVersion = m.gameVersion;
+        c->nickname = m.nickname;
+        c->userId = m.userId.empty() ? "user-" + std::to_string(c->id) : m.userId;
+        send(c, Msg::Welcome{wireTime(), cfg.serverName});
+        Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " connected as \"" + c->nickname + "\"");
+    }
+
+    void onJoinLobby(Conn* c, Msg::JoinLobby& m) {
+        if (!checkString(c, m.lobby, cfg.limits.maxNameLength, "lobby name", static_cast<std::uint8_t>(Msg::Type::JoinLobby)))
+            return;
+        if (c->room) return fail(c, Operation::JoinLobby, ErrorCode::OperationNotAllowed, "already in a room");
+        c->lobby = m.lobby;
+        c->inLobby = true;
+        send(c, Msg::JoinedLobby{m.lobby});
+    }
+
+    void onJoinRandom(Conn* c) {
+        if (c->room) return fail(c, Operation::JoinRandomRoom, ErrorCode::OperationNotAllowed, "already in a room");
+        auto it = lobbies.find(conditionKey(c->gameVersion, c->lobby));
+        if (it != lobbies.end()) {
+            for (Room* r : it->second) {
+                if (r->open && r->visible && r->hasSpace()) return enter(c, r, false);
+            }
+        }
+        fail(c, Operation::JoinRandomRoom, ErrorCode::NoRandomMatchFound, "No match found");
+    }
+
+    bool roomNameOk(Conn* c, const std::string& name, std::uint8_t type) {
+        return checkString(c, name, cfg.limits.maxNameLength, "room name", type);
+    }
+
+    void onCreateRoom(Conn* c, Msg::CreateRoom& m) {
+        if (!roomNameOk(c, m.name, static_cast<std::uint8_t>(Msg::Type::CreateRoom))) return;
+        if (c->room) return fail(c, Operation::CreateRoom, ErrorCode::OperationNotAllowed, "already in a room");
+        std::string name = m.name.empty() ? freshRoomName() : m.name;
+        if (rooms.count(conditionKey(c->gameVersion, name)))
+            return fail(c, Operation::CreateRoom, ErrorCode::GameIdAlreadyExists,
+                        "A game with the name \"" + name + "\" already exists");
+        enter(c, createRoom(c, name, m.options), true);
+    }
+
+    void onJoinRoom(Conn* c, Msg::JoinRoom& m) {
+        if (!roomNameOk(c, m.name, static_cast<std::uint8_t>(Msg::Type::JoinRoom))) return;
+        if (c->room) return fail(c, Operation::JoinRoom, ErrorCode::OperationNotAllowed, "already in a room");
+        auto it = rooms.find(conditionKey(c->gameVersion, m.name));
+        if (it == rooms.end()) {
+            if (m.createIfMissing) return enter(c, createRoom(c, m.name, m.options), true);
+            return fail(c, Operation::JoinRoom, ErrorCode::GameDoesNotExist, "Game does not exist");
+        }
+        Room* r = it->second.get();
+        for (const auto& p : r->players)
+            if (!p.active() && p.userId == c->userId) return enter(c, r, false); // rejoin keeps its place
+        if (!r->open) return fail(c, Operation::JoinRoom, ErrorCode::GameClosed, "Game closed");
+        if (!r->hasSpace()) return fail(c, Operation::JoinRoom, ErrorCode::GameFull, "Game full");
+        enter(c, r, false);
+    }
+
+    void onLeaveRoom(Conn* c, Msg::LeaveRoom& m) {
+        if (!c->room) return fail(c, Operation::LeaveRoom, ErrorCode::OperationNotAllowed, "not in a room");
+        detach(c, m.becomeInactive && c->room->options.playerTtlMs > 0);
+        send(c, Msg::LeftRoom{});
+    }
+
+    void onSetProperties(Conn* c, Msg::SetProperties& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::SetProperties);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        Player* target = r->player(m.target);
+        if (!target) return violation(c, "no player " + std::to_string(m.target) + " in the room", type);
+        std::size_t count = target->properties.size();
+        PropertyTable trial = target->properties;
+        for (const auto& [key, value] : m.changes) {
+            if (!checkString(c, key, cfg.limits.maxKeyLength, "property key", type)) return;
+            if (auto s = value.getIf<std::string>(); s && !checkString(c, *s, cfg.limits.maxStringLength, "property value", type))
+                return;
+            trial.set(key, value);
+        }
+        count = trial.size();
+        if (count > cfg.limits.maxPropertiesPerPlayer)
+            return violation(c, "player " + std::to_string(m.target) + " would have " + std::to_string(count) +
+                                    " properties, more than " + std::to_string(cfg.limits.maxPropertiesPerPlayer),
+                             type);
+        target->properties = std::move(trial);
+        broadcast(r, Msg::PropertiesChanged{m.target, c->actor, std::move(m.changes)});
+    }
+
+    void onSetNickname(Conn* c, Msg::SetNickname& m) {
+        if (!checkString(c, m.nickname, cfg.limits.maxNameLength, "nickname", static_cast<std::uint8_t>(Msg::Type::SetNickname)))
+            return;
+        c->nickname = m.nickname;
+        if (!c->room) return;
+        if (Player* p = c->room->player(c->actor)) p->nickname = m.nickname;
+        broadcast(c->room, Msg::NicknameChanged{c->actor, m.nickname}, c);
+    }
+
+    void onSetRoomFlags(Conn* c, Msg::SetRoomFlags& m) {
+        if (!needRoom(c, static_cast<std::uint8_t>(Msg::Type::SetRoomFlags))) return;
+        Room* r = c->room;
+        if (m.setOpen) r->open = m.open;
+        if (m.setVisible) r->visible = m.visible;
+        broadcast(r, Msg::RoomFlagsChanged{r->open, r->visible, c->actor});
+    }
+
+    void onSetMaster(Conn* c, Msg::SetMaster& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::SetMaster);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        if (r->master != c->actor) return violation(c, "only the master client can hand over the master role", type);
+        Player* p = r->player(m.actor);
+        if (!p || !p->active()) return violation(c, "no active player " + std::to_string(m.actor), type);
+        std::uint16_t previous = r->master;
+        r->master = m.actor;
+        broadcast(r, Msg::MasterChanged{m.actor, previous});
+    }
+
+    bool viewIdInUse(Room* r, std::uint32_t id) {
+        return r->views.count(id) || (id < static_cast<std::uint32_t>(kViewsPerPlayer) && r->sceneOwners.count(id));
+    }
+
+    void onInstantiate(Conn* c, Msg::Instantiate& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::Instantiate);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        ObjectInfo& o = m.object;
+        bool roomObject = o.creator == 0;
+        std::uint32_t first = o.viewIds.empty() ? 0 : o.viewIds.front();
+        auto reject = [&](std::string why) {
+            violation(c, "object " + o.prefab + ": " + why, type);
+            send(c, Msg::ObjectRejected{first, std::move(why)});
+        };
+        if (!checkString(c, o.prefab, cfg.limits.maxNameLength * 2, "prefab name", type)) return;
+        if (!checkValues(c, o.data, type)) return;
+        if (roomObject && r->master != c->actor) return reject("only the master client creates room objects");
+        std::uint32_t owner = roomObject ? 0 : c->actor;
+        std::size_t mine = 0;
+        for (const auto& x : r->objects) mine += x.creator == owner;
+        if (r->objects.size() >= cfg.limits.maxRoomObjects) return reject("too many objects in the room");
+        if (!roomObject && mine >= cfg.limits.maxObjectsPerPlayer) return reject("too many objects of one player");
+        for (std::size_t i = 0; i < o.viewIds.size(); ++i) {
+            std::uint32_t id = o.viewIds[i];
+            if (id / kViewsPerPlayer != owner || id % kViewsPerPlayer == 0)
+                return reject("view id " + std::to_string(id) + " is outside the creator's range");
+            if (viewIdInUse(r, id)) return reject("view id " + std::to_string(id) + " is in use");
+            for (std::size_t k = 0; k < i; ++k)
+                if (o.viewIds[k] == id) return reject("view id " + std::to_string(id) + " twice");
+        }
+        o.creator = static_cast<std::uint16_t>(owner);
+        o.serverTime = wireTime();
+        for (auto id : o.viewIds) r->views[id] = View{o.creator, o.creator, first};
+        r->objects.push_back(o);
+        broadcast(r, Msg::ObjectCreated{std::move(o)}, c);
+    }
+
+    void onDestroy(Conn* c, Msg::Destroy& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::Destroy);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        auto it = r->views.find(m.viewId);
+        if (it == r->views.end()) return violation(c, "no view " + std::to_string(m.viewId), type);
+        std::uint32_t objectId = it->second.objectId;
+        auto firstIt = r->views.find(objectId);
+        if (firstIt == r->views.end()) return violation(c, "no object " + std::to_string(objectId), type);
+        const View& first = firstIt->second;
+        if (c->actor != first.creator && c->actor != first.owner && c->actor != r->master)
+            return violation(c, "view " + std::to_string(m.viewId) + " belongs to another player", type);
+        destroyObject(r, objectId, c);
+    }
+
+    void onDestroyPlayerObjects(Conn* c, Msg::DestroyPlayerObjects& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::DestroyPlayerObjects);
+        if (!needRoom(c, type)) return;
+        if (m.actor != c->actor && c->room->master != c->actor)
+            return violation(c, "only the player itself or the master removes a player's objects", type);
+        destroyObjectsOf(c->room, m.actor, c);
+    }
+
+    // The owner of a view (object or scene view); false when the id names neither.
+    bool ownerOf(Room* r, std::uint32_t viewId, std::uint16_t& owner) {
+        auto it = r->views.find(viewId);
+        if (it != r->views.end()) {
+            owner = it->second.owner;
+            return true;
+        }
+        if (viewId >= static_cast<std::uint32_t>(kViewsPerPlayer)) return false;
+        auto s = r->sceneOwners.find(viewId);
+        owner = s == r->sceneOwners.end() ? 0 : s->second;
+        return true;
+    }
+
+    void onRemoteCall(Conn* c, Msg::RemoteCall& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::RemoteCall);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        std::uint16_t owner = 0;
+        if (!ownerOf(r, m.viewId, owner)) return violation(c, "remote call \"" + m.name + "\" for unknown view " + std::to_string(m.viewId), type);
+        if (!checkString(c, m.name, cfg.limits.maxKeyLength, "remote call name", type)) return;
+        if (!checkValues(c, m.args, type)) return;
+        Msg::RemoteCallRelay relay{c->actor, wireTime(), m.viewId, m.target, std::move(m.name), std::move(m.args)};
+        if (m.target == RpcTarget::MasterClient) {
+            if (r->master == c->actor) return; // the master ran it itself
+            for (Conn* x : r->active)
+                if (x->actor == r->master) send(x, relay);
+            return;
+        }
+        broadcast(r, relay, c);
+    }
+
+    void onStream(Conn* c, Msg::StreamData& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::StreamData);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        // The hot path: the relay is written straight from the checked entries.
+        scratch.clear();
+        ByteWriter w(scratch);
+        w.u8(static_cast<std::uint8_t>(Msg::Type::StreamRelay));
+        w.u16(c->actor);
+        w.u32(wireTime());
+        std::size_t countAt = scratch.size();
+        w.u8(0); // entry count, patched below (at most 255 fit one varint byte here)
+        std::uint32_t accepted = 0;
+        for (const auto& e : m.entries) {
+            std::uint16_t owner = 0;
+            if (!ownerOf(r, e.viewId, owner)) {
+                violation(c, "stream for unknown view " + std::to_string(e.viewId), type);
+                continue;
+            }
+            if (r->controller(owner) != c->actor) {
+                violation(c, "stream for view " + std::to_string(e.viewId) + " that it does not control", type);
+                continue;
+            }
+            if (c->closing) return; // the violation cost the connection
+            if (accepted == 127) break;
+            ++accepted;
+            w.varU32(e.viewId);
+            w.varU32(static_cast<std::uint32_t>(e.record.size()));
+            w.bytes(e.record);
+        }
+        if (accepted == 0 || r->active.size() < 2) return;
+        scratch[countAt] = static_cast<std::uint8_t>(accepted);
+        if (tracing) pendingTrace.push_back(Clock::now());
+        sendPacketTo(r->active, c, enet_packet_create(scratch.data(), scratch.size(), 0), kChannelStream);
+    }
+
+    void onRequestOwnership(Conn* c, Msg::RequestOwnership& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::RequestOwnership);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        std::uint16_t owner = 0;
+        if (!ownerOf(r, m.viewId, owner)) return violation(c, "ownership request for unknown view " + std::to_string(m.viewId), type);
+        broadcast(r, Msg::OwnershipRequested{m.viewId, c->actor, owner});
+        // A scene view without an owner goes to the first client that asks; the
+        // server decides, so two requests at once cannot both win.
+        bool sceneView = !r->views.count(m.viewId);
+        if (sceneView && owner == 0) {
+            r->sceneOwners[m.viewId] = c->actor;
+            broadcast(r, Msg::OwnershipTransferred{m.viewId, c->actor, 0});
+        }
+    }
+
+    void onTransferOwnership(Conn* c, Msg::TransferOwnership& m) {
+        auto type = static_cast<std::uint8_t>(Msg::Type::TransferOwnership);
+        if (!needRoom(c, type)) return;
+        Room* r = c->room;
+        std::uint16_t owner = 0;
+        if (!ownerOf(r, m.viewId, owner)) return violation(c, "ownership transfer of unknown view " + std::to_string(m.viewId), type);
+        Player* current = owner ? r->player(owner) : nullptr;
+        bool mayGive = c->actor == owner || ((owner == 0 || !current || !current->active()) && c->actor == r->master);
+        if (!mayGive) return violation(c, "view " + std::to_string(m.viewId) + " is not its to give", type);
+        if (m.newOwner != 0 && !r->player(m.newOwner))
+            return violation(c, "no player " + std::to_string(m.newOwner) + " to own view " + std::to_string(m.viewId), type);
+        auto it = r->views.find(m.viewId);
+        if (it != r->views.end()) it->second.owner = m.newOwner;
+        else r->sceneOwners[m.viewId] = m.newOwner;
+        broadcast(r, Msg::OwnershipTransferred{m.viewId, m.newOwner, owner});
+    }
+
+    // ---- events ----
+
+    void onConnect(ENetPeer* peer, std::uint32_t data) {
+        auto conn = std::make_unique<Conn>();
+        Conn* c = conn.get();
+        c->peer = peer;
+        c->id = nextConnId++;
+        c->tokens = cfg.limits.messageBurst;
+        c->refillMs = c->lastHeardMs = nowMs();
+        peer->data = c;
+        std::uint32_t idle = cfg.clientIdleTimeoutMs;
+        enet_peer_timeout(peer, 0, idle + 2000, idle * 2 + 5000);
+        conns.emplace(c->id, std::move(conn));
+        statClients.store(conns.size(), std::memory_order_relaxed);
+        if ((data & 0xFFFF0000u) != kProtocolMagic || (data & 0xFFFFu) != kProtocolVersion) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%08x", data);
+            return refuse(c, DisconnectCause::VersionMismatch,
+                          std::string("protocol ") + buf + " is not supported (server speaks version " +
+                              std::to_string(kProtocolVersion) + ")");
+        }
+        if (static_cast<int>(conns.size()) > cfg.maxClients)
+            return refuse(c, DisconnectCause::ServerFull, "the server is full");
+    }
+
+    void onDisconnect(ENetPeer* peer) {
+        auto* c = static_cast<Conn*>(peer->data);
+        peer->data = nullptr;
+        if (!c) return;
+        if (c->room) detach(c, c->room->options.playerTtlMs > 0);
+        Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " disconnected");
+        conns.erase(c->id);
+        statClients.store(conns.size(), std::memory_order_relaxed);
+    }
+
+    void onReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
+        auto* c = static_cast<Conn*>(peer->data);
+        if (!c || c->closing) return;
+        statIn.fetch_add(1, std::memory_order_relaxed);
+        statBytesIn.fetch_add(packet->dataLength, std::memory_order_relaxed);
+        std::uint64_t now = nowMs();
+        c->lastHeardMs = now;
+        std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
+        std::uint8_t type = messageType(bytes);
+        c->tokens = std::min(cfg.limits.messageBurst,
+                             c->tokens + static_cast<double>(now - c->refillMs) * cfg.limits.messagesPerSecond / 1000.0);
+        c->refillMs = now;
+        if (c->tokens < 1.0) return violation(c, "message rate over the limit", type);
+        c->tokens -= 1.0;
+        if (packet->dataLength > cfg.limits.maxMessageBytes)
+            return violation(c, std::to_string(packet->dataLength) + " bytes, more than " +
+                                    std::to_string(cfg.limits.maxMessageBytes),
+                             type);
+        auto decoded = decodeClientMessage(bytes);
+        if (!decoded) return violation(c, "malformed: " + decoded.error, type);
+        bool isStream = std::holds_alternative<Msg::StreamData>(*decoded.message);
+        if (isStream != (channel == kChannelStream)) return violation(c, "sent on the wrong channel", type);
+        if (!c->welcomed && !std::holds_alternative<Msg::Hello>(*decoded.message))
+            return violation(c, "sent before the hello", type);
+        std::visit(Overloaded{
+                       [&](Msg::Hello& m) { onHello(c, m); },
+                       [&](Msg::Ping& m) { send(c, Msg::Pong{m.clientTime, wireTime()}); },
+                       [&](Msg::JoinLobby& m) { onJoinLobby(c, m); },
+                       [&](Msg::LeaveLobby&) {
+                           c->inLobby = false;
+                           send(c, Msg::LeftLobby{});
+                       },
+                       [&](Msg::JoinRandomRoom&) { onJoinRandom(c); },
+                       [&](Msg::CreateRoom& m) { onCreateRoom(c, m); },
+                       [&](Msg::JoinRoom& m) { onJoinRoom(c, m); },
+                       [&](Msg::LeaveRoom& m) { onLeaveRoom(c, m); },
+                       [&](Msg::SetProperties& m) { onSetProperties(c, m); },
+                       [&](Msg::SetNickname& m) { onSetNickname(c, m); },
+                       [&](Msg::SetRoomFlags& m) { onSetRoomFlags(c, m); },
+                       [&](Msg::SetMaster& m) { onSetMaster(c, m); },
+                       [&](Msg::Instantiate& m) { onInstantiate(c, m); },
+                       [&](Msg::Destroy& m) { onDestroy(c, m); },
+                       [&](Msg::DestroyPlayerObjects& m) { onDestroyPlayerObjects(c, m); },
+                       [&](Msg::RemoteCall& m) { onRemoteCall(c, m); },
+                       [&](Msg::StreamData& m) { onStream(c, m); },
+                       [&](Msg::RequestOwnership& m) { onRequestOwnership(c, m); },
+                       [&](Msg::TransferOwnership& m) { onTransferOwnership(c, m); },
+                   },
+                   *decoded.message);
+    }
+
+    void handle(ENetEvent& ev) {
+        switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: onConnect(ev.peer, ev.data); break;
+        case ENET_EVENT_TYPE_DISCONNECT: onDisconnect(ev.peer); break;
+        case ENET_EVENT_TYPE_RECEIVE:
+            onReceive(ev.peer, ev.channelID, ev.packet);
+            enet_packet_destroy(ev.packet);
+            break;
+        default: break;
+        }
+    }
+
+    void timers() {
+        std::uint64_t now = nowMs();
+        if (now - lastSweepMs < 20) return;
+        lastSweepMs = now;
+        std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
+        for (Room* r : timed) expire(r, now);
+        std::vector<Conn*> idle;
+        for (auto& [id, c] : conns)
+            if (!c->closing && now - c->lastHeardMs > cfg.clientIdleTimeoutMs) idle.push_back(c.get());
+        for (Conn* c : idle) {
+            Log::info("tolvane-rooms: " + who(*c) + " timed out");
+            drop(c, DisconnectCause::ServerTimeout);
+        }
+    }
+};
+
+RoomServer::RoomServer() : impl_(std::make_unique<Impl>()) {}
+
+RoomServer::~RoomServer() { stop(); }
+
+bool RoomServer::start(const ServerConfig& config, std::string* error) {
+    auto failWith = [&](std::string why) {
+        Log::error("tolvane-rooms: " + why);
+        if (error) *error = why;
+        return false;
+    };
+    if (impl_->host) return failWith("already running");
+    if (!ensureEnet()) return failWith("ENet could not be initialised");
+    if (config.maxClients < 1 || config.maxClients > 4000) return failWith("max clients must be 1 to 4000");
+    impl_->cfg = config;
+    ENetAddress addr{};
+    if (config.bindAddress.empty() || config.bindAddress == "0.0.0.0" || config.bindAddress == "*") {
+        addr.host = ENET_HOST_ANY;
+    } else if (enet_address_set_host_ip(&addr, config.bindAddress.c_str()) != 0) {
+        return failWith("bad bind address \"" + config.bindAddress + "\"");
+    }
+    addr.port = config.port;
+    std::size_t peers = std::min<std::size_t>(static_cast<std::size_t>(config.maxClients) + 16, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    ENetHost* host = enet_host_create(&addr, peers, kChannelCount, 0, 0);
+    if (!host)
+        return failWith("cannot listen on " + config.bindAddress + ":" + std::to_string(config.port) +
+                        " (address in use or not available)");
+    host->maximumPacketSize = 64 * 1024;
+    host->maximumWaitingData = 1024 * 1024;
+    ENetAddress bound{};
+    enet_socket_get_address(host->socket, &bound);
+    impl_->host = host;
+    impl_->boundPort = bound.port;
+    impl_->start = Clock::now();
+    Log::info("tolvane-rooms: listening on " + config.bindAddress + ":" + std::to_string(impl_->boundPort));
+    return true;
+}
+
+void RoomServer::service(std::uint32_t timeoutMs) {
+    Impl& s = *impl_;
+    if (!s.host) return;
+    ENetEvent ev;
+    int r = enet_host_service(s.host, &ev, timeoutMs);
+    // A bounded batch: what it relays goes out with the flush below, and the timers run.
+    for (int budget = 256; r > 0;) {
+        s.handle(ev);
+        if (--budget == 0) break; // the rest stays queued in ENet for the next call
+        r = enet_host_service(s.host, &ev, 0);
+    }
+    if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
+    s.timers();
+    enet_host_flush(s.host);
+    if (!s.pendingTrace.empty()) {
+        auto now = Clock::now();
+        for (auto t : s.pendingTrace)
+            s.delayTrace.push_back(static_cast<std::uint32_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
+        s.pendingTrace.clear();
+    }
+}
+
+void RoomServer::traceRelayDelays(bool on) {
+    impl_->tracing = on;
+    if (on) impl_->delayTrace.clear();
+}
+
+std::vector<std::uint32_t> RoomServer::takeRelayDelays() { return std::move(impl_->delayTrace); }
+
+void RoomServer::stop() {
+    Impl& s = *impl_;
+    if (!s.host) return;
+    for (auto& [id, c] : s.conns) {
+        if (c->peer && c->peer->state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
+        c->closing = true;
+    }
+    // Give the goodbyes a moment to be acknowledged.
+    auto until = Clock::now() + std::chrono::milliseconds(300);
+    ENetEvent ev;
+    while (!s.conns.empty() && Clock::now() < until) {
+        int r = enet_host_service(s.host, &ev, 10);
+        if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) {
+            if (auto* c = static_cast<Conn*>(ev.peer->data)) s.conns.erase(c->id);
+            ev.peer->data = nullptr;
+        } else if (r > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(ev.packet);
+        }
+    }
+    enet_host_flush(s.host);
+    for (auto& [id, c] : s.conns)
+        if (c->peer) c->peer->data = nullptr;
+    s.conns.clear();
+    s.timedRooms.clear();
+    s.lobbies.clear();
+    s.rooms.clear();
+    enet_host_destroy(s.host);
+    s.host = nullptr;
+    s.updateCounts();
+    s.statClients.store(0);
+    Log::info("tolvane-rooms: stopped");
+}
+
+bool RoomServer::running() const { return impl_->host != nullptr; }
+std::uint16_t RoomServer::port() const { return impl_->boundPort; }
+const ServerConfig& RoomServer::config() const { return impl_->cfg; }
+std::uint32_t RoomServer::timeMs() const { return impl_->wireTime(); }
+
+ServerStats RoomServer::stats() const {
+    const Impl& s = *impl_;
+    ServerStats st;
+    st.rooms = s.statRooms.load(std::memory_order_relaxed);
+    st.clients = s.statClients.load(std::memory_order_relaxed);
+    st.playersInRooms = s.statPlayers.load(std::memory_order_relaxed);
+    st.messagesIn = s.statIn.load(std::memory_order_relaxed);
+    st.messagesOut = s.statOut.load(std::memory_order_relaxed);
+    st.bytesIn = s.statBytesIn.load(std::memory_order_relaxed);
+    st.dropped = s.statDropped.load(std::memory_order_relaxed);
+    st.kicked = s.statKicked.load(std::memory_order_relaxed);
+    return st;
+}
+
+std::string RoomServer::statusLine(const ServerStats& now, const ServerStats& before, double seconds) {
+    double in = seconds > 0 ? static_cast<double>(now.messagesIn - before.messagesIn) / seconds : 0;
+    double out = seconds > 0 ? static_cast<double>(now.messagesOut - before.messagesOut) / seconds : 0;
+    char buf[256];
+    std::snprintf(buf, sizeof buf,
+                  "tolvane-rooms: rooms %llu, players %llu, clients %llu, in %.0f msg/s, out %.0f msg/s, dropped %llu",
+                  static_cast<unsigned long long>(now.rooms), static_cast<unsigned long long>(now.playersInRooms),
+                  static_cast<unsigned long long>(now.clients), in, out,
+                  static_cast<unsigned long long>(now.dropped - before.dropped));
+    return buf;
+}
+
+} // namespace Tolvane::Platform::Net
