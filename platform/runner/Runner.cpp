@@ -1,5 +1,6 @@
 #include "platform/runner/Runner.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
+#include "platform/net/Network.h"
 #include "platform/runner/Scenario.h"
 #include "platform/store/StoredSettings.h"
 
@@ -203,6 +205,8 @@ int runGame(const RunOptions& options) {
         Engine engine;
         InputSystem input;
         engine.addSystem(&input);
+        Net::NetworkSystem network;
+        engine.addSystem(&network);
         for (auto& h : hooks()) h();
 
         if (!Worlds::loadBuildList() || Worlds::buildList().empty()) {
@@ -220,17 +224,19 @@ int runGame(const RunOptions& options) {
 
         const double simulatedLimit = options.seconds;
         double elapsed = 0;
+        // With a window, frames advance by the real time between presentations.
+        float windowDt = options.frameStep;
         while (exitCode == 0) {
             if (options.frames >= 0 && engine.frameCount() >= options.frames) break;
             if (simulatedLimit >= 0 && elapsed >= simulatedLimit - 1e-9) break;
             if (Application::quitRequested()) break;
-            float dt = options.frameStep;
+            float dt = front ? windowDt : options.frameStep;
             if (front) {
                 if (!front->pumpEvents()) break;
             }
             engine.frame(dt);
             elapsed += dt;
-            if (front) front->present();
+            if (front) windowDt = std::clamp(front->present(), 1e-4f, 0.25f);
             if (scenario) {
                 auto st = scenario->tick();
                 if (st == Scenario::Status::Failed) {
@@ -249,7 +255,9 @@ int runGame(const RunOptions& options) {
             exitCode = 1;
         }
         engine.dispatchApplicationQuit();
+        Net::Network::shutdown();
         if (front) front->close();
+        engine.removeSystem(&network);
         engine.removeSystem(&input);
     }
     StoredSettings::close();
