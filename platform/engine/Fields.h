@@ -39,6 +39,9 @@ public:
     // Assets: loads the resource of that path and points the reference at it.
     virtual bool assignResource(const std::string& resourcePath) = 0;
     virtual bool isAsset() const = 0;
+    // Assets whose absence is not an error (pictures, sounds): a missing one leaves
+    // the reference empty with a warning.
+    virtual bool optionalAsset() const { return false; }
     virtual void clear() = 0;
     virtual const char* targetTypeName() const = 0;
     virtual std::unique_ptr<RefField> clone() const = 0;
@@ -131,6 +134,10 @@ public:
     bool assignObject(GameObject* target) override;
     bool assignResource(const std::string& path) override;
     bool isAsset() const override { return std::is_base_of_v<Asset, T>; }
+    bool optionalAsset() const override {
+        if constexpr (requires { T::kOptionalReference; }) return T::kOptionalReference;
+        return false;
+    }
     void clear() override { ref_.reset(); }
     const char* targetTypeName() const override { return typeid(T).name(); }
     std::unique_ptr<RefField> clone() const override { return std::make_unique<TypedRefField>(ref_); }

@@ -57,6 +57,7 @@ const json* JsonFieldReader::node(const char* name) {
 std::string JsonFieldReader::fieldPath(const char* name) const {
     std::string p;
     for (const auto& n : names_) {
+        if (n.empty()) continue; // an array element's struct has no name of its own
         if (!p.empty() && n[0] != '[') p += '.';
         p += n;
     }
@@ -267,7 +268,14 @@ void JsonFieldReader::visitRef(const char* name, RefField& ref) {
         return;
     }
     if (ref.isAsset()) {
-        if (!ref.assignResource(path)) fail(name, "resource \"" + path + "\" is missing or of another type");
+        if (!ref.assignResource(path)) {
+            if (ref.optionalAsset()) {
+                Log::warning(where_ + ": field '" + fieldPath(name) + "': resource \"" + path + "\" is missing; left empty");
+                ref.clear();
+            } else {
+                fail(name, "resource \"" + path + "\" is missing or of another type");
+            }
+        }
         return;
     }
     if (!objectRefs_) {

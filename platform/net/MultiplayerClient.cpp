@@ -618,6 +618,13 @@ bool MultiplayerClient::requireRoom(const char* what) const {
 
 // ---- players ----
 
+bool MultiplayerClient::clearLocalPlayerProperties(int actor) {
+    Player* p = room_ ? room_->player(actor) : nullptr;
+    if (!p) return false;
+    p->customProperties.clear();
+    return true;
+}
+
 const Player* MultiplayerClient::localPlayer() const { return room_ ? room_->player(localActor_) : nullptr; }
 
 bool MultiplayerClient::isMasterClient() const { return room_ && localActor_ != 0 && room_->masterClientId == localActor_; }

@@ -266,6 +266,9 @@ public:
     // key with no value is removed. The change shows once the server has relayed it.
     bool setPlayerProperties(int actor, const PropertyTable& changes);
     bool setLocalPlayerProperties(const PropertyTable& changes) { return setPlayerProperties(localActor_, changes); }
+    // Empties the table this client holds for a player, telling no one (the server
+    // and the other clients keep theirs); false when the player is not in the room.
+    bool clearLocalPlayerProperties(int actor);
 
     // ---- room flags ----
     bool setRoomOpen(bool open);

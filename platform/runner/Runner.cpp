@@ -156,17 +156,6 @@ void addStartupHook(std::function<void()> hook) { hooks().push_back(std::move(ho
 int runGame(const RunOptions& options) {
     Log::consoleLevel(options.consoleLevel);
 
-    // The scenario is read first: a malformed one stops before anything starts.
-    std::optional<Scenario> scenario;
-    if (!options.script.empty()) {
-        std::string err;
-        scenario = Scenario::load(options.script, err);
-        if (!scenario) {
-            std::fprintf(stderr, "tolvane-drive: %s\n", err.c_str());
-            return 2;
-        }
-    }
-
     Application::persistentDataPath(options.dataDir.empty() ? Application::defaultDataPath() : options.dataDir);
     const std::string& data = Application::persistentDataPath();
     Log::openFile(data + "/tolvane-drive.log");
@@ -209,17 +198,30 @@ int runGame(const RunOptions& options) {
         engine.addSystem(&network);
         for (auto& h : hooks()) h();
 
-        if (!Worlds::loadBuildList() || Worlds::buildList().empty()) {
-            std::fprintf(stderr, "tolvane-drive: the build has no worlds (assets/build.json)\n");
-            StoredSettings::close();
-            return 2;
+        // The scenario is read once the game's layers have added their commands; a
+        // malformed one stops the run before the first world opens.
+        std::optional<Scenario> scenario;
+        if (!options.script.empty()) {
+            std::string err;
+            scenario = Scenario::load(options.script, err);
+            if (!scenario) {
+                std::fprintf(stderr, "tolvane-drive: %s\n", err.c_str());
+                exitCode = 2;
+            }
         }
-        std::string first = options.world.empty() ? Worlds::buildList().front() : options.world;
-        Log::info("Starting with world " + first + (headless ? " (headless)" : ""));
-        auto load = Worlds::load(first);
-        if (load->failed()) {
-            std::fprintf(stderr, "tolvane-drive: %s\n", load->error().c_str());
+
+        if (exitCode == 0 && (!Worlds::loadBuildList() || Worlds::buildList().empty())) {
+            std::fprintf(stderr, "tolvane-drive: the build has no worlds (assets/build.json)\n");
             exitCode = 2;
+        }
+        if (exitCode == 0) {
+            std::string first = options.world.empty() ? Worlds::buildList().front() : options.world;
+            Log::info("Starting with world " + first + (headless ? " (headless)" : ""));
+            auto load = Worlds::load(first);
+            if (load->failed()) {
+                std::fprintf(stderr, "tolvane-drive: %s\n", load->error().c_str());
+                exitCode = 2;
+            }
         }
 
         const double simulatedLimit = options.seconds;

@@ -183,10 +183,17 @@ void registerBuiltins(Registry& r) {
                                     return needNumber(s, 3, "TIMEOUT");
                                 }};
     r.commands["press"] = {[](C& c) {
-                               if (!Scenario::pointer(c.step.args[0], true) || !Scenario::pointer(c.step.args[0], false)) {
-                                   c.failure = "no active object named " + c.step.args[0] + " to press";
-                                   return R::Fail;
+                               // Down now, up after the next frame: scripts that poll a
+                               // pressed button every frame see the press once.
+                               if (c.state.phase == 0) {
+                                   if (!Scenario::pointer(c.step.args[0], true)) {
+                                       c.failure = "no active object named " + c.step.args[0] + " to press";
+                                       return R::Fail;
+                                   }
+                                   c.state.phase = 1;
+                                   return R::Continue;
                                }
+                               Scenario::pointer(c.step.args[0], false);
                                return R::Done;
                            },
                            [](const S& s) { return need(s, 1, 1, "press OBJECT"); }};

@@ -1,0 +1,28 @@
+#include "input/MobileController.h"
+
+#include "platform/engine/Fields.h"
+#include "platform/engine/Registry.h"
+
+namespace Tolvane {
+
+Platform::Ref<Platform::GameObject> MobileController::activeGas;
+Platform::Ref<Platform::GameObject> MobileController::activeBrake;
+
+void MobileController::visitFields(Platform::FieldVisitor& v) {
+    v.field("controlType", controlType);
+    v.field("gas", gas);
+    v.field("brake", brake);
+}
+
+void MobileController::setControl(Enums::ControlType currentType) {
+    bool mine = currentType == controlType;
+    gameObject().setActive(mine);
+    if (mine) {
+        activeGas = gas;
+        activeBrake = brake;
+    }
+}
+
+} // namespace Tolvane
+
+TOLVANE_COMPONENT(Tolvane::MobileController, "MobileController")

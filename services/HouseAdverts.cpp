@@ -1,0 +1,27 @@
+// Our house adverts show the maker's other games: once the engine is up, the local
+// advertising network takes its creatives from the other-games list.
+#include <string>
+#include <vector>
+
+#include "platform/ads/Advertisement.h"
+#include "platform/runner/Runner.h"
+#include "services/TolvaneData.h"
+
+namespace Tolvane {
+
+namespace {
+
+bool registerHouseAdverts() {
+    Platform::addStartupHook([] {
+        std::vector<std::string> names;
+        for (const auto& game : TolvaneData::instance().otherGames) names.push_back(game.name);
+        Platform::Ads::Advertisement::setCreatives(std::move(names));
+    });
+    return true;
+}
+
+[[maybe_unused]] const bool registered = registerHouseAdverts();
+
+} // namespace
+
+} // namespace Tolvane

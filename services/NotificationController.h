@@ -1,0 +1,8 @@
+#pragma once
+// Part of the native bridge of the platform; it has no behaviour on this platform.
+
+namespace Tolvane {
+
+class NotificationController {};
+
+} // namespace Tolvane

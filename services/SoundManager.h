@@ -1,0 +1,3 @@
+#pragma once
+// SoundManager: see SoundEffects.h.
+#include "services/SoundEffects.h"

@@ -1,0 +1,25 @@
+// The leak checker of sanitizer builds reads its suppressions for this test program here.
+#include "frontend/driver_leaks.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+
+extern "C" const char* __lsan_default_suppressions() { return Tolvane::Testing::driverLeakSuppressions(); }
+
+namespace Tolvane::Testing {
+
+void pinLoadedLibraries() {
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const auto& n : names) dlopen(n.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+} // namespace Tolvane::Testing

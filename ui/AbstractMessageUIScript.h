@@ -1,0 +1,3 @@
+#pragma once
+// AbstractMessageUIScript: see PageEngine.h.
+#include "ui/PageEngine.h"

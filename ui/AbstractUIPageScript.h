@@ -1,0 +1,3 @@
+#pragma once
+// AbstractUIPageScript: see PageEngine.h.
+#include "ui/PageEngine.h"

@@ -1,0 +1,3 @@
+#pragma once
+// AbstractUIScript: see PageEngine.h.
+#include "ui/PageEngine.h"

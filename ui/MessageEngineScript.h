@@ -1,0 +1,3 @@
+#pragma once
+// MessageEngineScript: see PageEngine.h.
+#include "ui/PageEngine.h"

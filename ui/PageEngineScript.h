@@ -1,0 +1,3 @@
+#pragma once
+// PageEngineScript: see PageEngine.h.
+#include "ui/PageEngine.h"

@@ -1,0 +1,3 @@
+#pragma once
+// UIEngineScript: see PageEngine.h.
+#include "ui/PageEngine.h"

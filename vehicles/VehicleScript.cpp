@@ -1,0 +1,77 @@
+#include "vehicles/VehicleScript.h"
+
+#include "core/GameManager.h"
+#include "core/WorldManager.h"
+#include "platform/base/Log.h"
+#include "platform/engine/Core.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleWheelCollider.h"
+
+namespace Tolvane {
+
+using Platform::GameObject;
+
+namespace {
+void setWheelsEnabled(GameObject& car, bool on) {
+    for (auto* w : car.getComponentsInChildren<Platform::VehicleWheelCollider>(true)) w->enabled(on);
+}
+} // namespace
+
+void VehicleScript::start() {
+    if (GameManager::instance().gameType != Enums::GameType::Local) {
+        Component::destroy(this);
+        return;
+    }
+    if (WorldManager::instance().currentMainWorld() == Enums::MainWorlds::Garage)
+        if (auto* extra = additionalCollider.get()) Component::destroy(extra);
+}
+
+void VehicleScript::walkOrDrive() {
+    walkBool = !walkBool;
+    // The session's get-out/get-in and the in-game control pages (CharacterUIScript,
+    // MainUIScript) come with the session; until then the switch is only logged.
+    Platform::Log::info(std::string("walkOrDrive: ") + (walkBool ? "walking" : "driving") +
+                        (walk ? " at " + walk->name() : std::string()));
+}
+
+void VehicleScript::goToNearChechkpoint() {
+    const std::vector<GameObject*> points = Platform::Worlds::findAllWithTag(kRepairPointTag);
+    if (points.empty()) return;
+    Platform::CarController* cc = GameManager::instance().carController.get();
+    GameObject* car = cc ? &cc->gameObject() : &gameObject();
+    const Platform::Vector3 at = car->position();
+    GameObject* nearest = points.front();
+    float best = (nearest->position() - at).sqrMagnitude();
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const float d = (points[i]->position() - at).sqrMagnitude();
+        if (d < best) {
+            best = d;
+            nearest = points[i];
+        }
+    }
+    if (auto* rb = car->getComponent<Platform::Rigidbody>()) rb->isKinematic(true);
+    setWheelsEnabled(*car, false);
+    car->position(nearest->position() + Platform::Vector3{0, kRepairLift, 0});
+    startRoutine(releaseAfterRepair(car));
+    goingToNearPosition = false;
+}
+
+Platform::Routine VehicleScript::releaseAfterRepair(Platform::Ref<GameObject> car) {
+    co_await Platform::Wait::seconds(0.1f);
+    if (GameObject* c = car.get()) {
+        if (auto* rb = c->getComponent<Platform::Rigidbody>()) rb->isKinematic(false);
+        setWheelsEnabled(*c, true);
+    }
+}
+
+void VehicleScript::visitFields(Platform::FieldVisitor& v) {
+    v.field("bottom", bottom);
+    v.field("walk", walk);
+    v.field("additionalCollider", additionalCollider);
+    v.field("walkBool", walkBool);
+    v.field("goingToNearPosition", goingToNearPosition);
+}
+
+} // namespace Tolvane
+
+TOLVANE_COMPONENT(Tolvane::VehicleScript, "VehicleScript")
