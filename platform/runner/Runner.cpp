@@ -257,11 +257,12 @@ int runGame(const RunOptions& options) {
             exitCode = 1;
         }
         engine.dispatchApplicationQuit();
-        Net::Network::shutdown();
         if (front) front->close();
         engine.removeSystem(&network);
         engine.removeSystem(&input);
     }
+    // After the engine: the last objects' scripts let go of the client as they die.
+    Net::Network::shutdown();
     StoredSettings::close();
     Log::closeFile();
     return exitCode;

@@ -79,6 +79,24 @@ TEST_F(VehiclesTest, InitCopiesTheCarAndRenamesItAfterTheView) {
     EXPECT_EQ(car->name(), "Car10011001");
 }
 
+TEST_F(VehiclesTest, NewMasterTakesOverARobotWithItsHealth) {
+    GameManager::instance().gameType = Enums::GameType::Online; // the damage link is made in every game type
+    GameObject* car = spawnCar("Vehicles/bot", {0, 0.2f, 0});
+    auto* lv = networkObject<LocalVehicle>(2);
+    lv->initOnNewMaster(car, true, 35);
+    EXPECT_FLOAT_EQ(lv->health, 35.0f);
+    ASSERT_TRUE(lv->playerScript);
+    EXPECT_TRUE(lv->playerScript->isBot);
+    EXPECT_EQ(lv->playerScript->vehicleBehaviour.get(), lv);
+    EXPECT_TRUE(lv->carController->externalController);
+    EXPECT_FALSE(lv->carController->canControl);
+    EXPECT_EQ(lv->aiCarController.get(), car->getComponent<AICarController>());
+    steps(1);
+    EXPECT_FALSE(lv->carController->externalController) << "its first frame hands it to the driver";
+    EXPECT_TRUE(lv->carController->canControl);
+    EXPECT_NE(GameManager::instance().carController.get(), lv->carController.get()) << "a robot is not the player's car";
+}
+
 TEST_F(VehiclesTest, RemoteCopyClosesTenPercentOfTheGapPerStep) {
     GameObject* car = spawnCar("Vehicles/X5", {0, 0.2f, 0});
     auto* rv = networkObject<RemoteVehicle>(2001);
