@@ -11,7 +11,7 @@ namespace Tolvane::Platform {
 
 struct SdlAudioBackend::State {
     SDL_AudioDeviceID device = 0;
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec deviceFormat{};
     struct Voice {
         int id;
         const AudioClip* clip;
@@ -52,7 +52,7 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& message) {
     want.samples = 1024;
     want.callback = callback;
     want.userdata = b.get();
-    b->st_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &b->st_->spec, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    b->st_->device = SDL_OpenAudioDevice(nullptr, 0, &want, &b->st_->deviceFormat, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!b->st_->device) {
         message = std::string("no audio device (") + SDL_GetError() + ")";
         if (b->st_->ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -60,15 +60,15 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& message) {
     }
     SDL_PauseAudioDevice(b->st_->device, 0);
     message = std::string("audio on ") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") + " at " +
-              std::to_string(b->st_->spec.freq) + " Hz";
+              std::to_string(b->st_->deviceFormat.freq) + " Hz";
     return b;
 }
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::mixer(int frequency) {
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
     b->st_ = std::make_unique<State>();
-    b->st_->spec.freq = frequency > 0 ? frequency : 48000;
-    b->st_->spec.channels = 2;
+    b->st_->deviceFormat.freq = frequency > 0 ? frequency : 48000;
+    b->st_->deviceFormat.channels = 2;
     return b;
 }
 
@@ -78,8 +78,8 @@ SdlAudioBackend::~SdlAudioBackend() {
     if (st_->ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int SdlAudioBackend::frequency() const { return st_->spec.freq; }
-int SdlAudioBackend::channels() const { return st_->spec.channels; }
+int SdlAudioBackend::frequency() const { return st_->deviceFormat.freq; }
+int SdlAudioBackend::channels() const { return st_->deviceFormat.channels; }
 
 int SdlAudioBackend::voicesMixing() const {
     if (st_->device) SDL_LockAudioDevice(st_->device);
@@ -128,7 +128,7 @@ void SdlAudioBackend::mix(float* out, int frames) {
     std::memset(out, 0, sizeof(float) * 2 * static_cast<std::size_t>(frames));
     State& s = *st_;
     if (s.paused) return; // the listener's pause: silence, and playback stands still
-    const double deviceRate = s.spec.freq > 0 ? s.spec.freq : 48000;
+    const double deviceRate = s.deviceFormat.freq > 0 ? s.deviceFormat.freq : 48000;
     for (auto it = s.voices.begin(); it != s.voices.end();) {
         State::Voice& v = *it;
         const auto& samples = v.clip->samples();
