@@ -21,26 +21,11 @@ using namespace Tolvane::Platform;
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs the game with a window. In sanitizer builds its leak check is off: the drivers
 // it closes on the way out leave blocks the checker cannot name; the same code runs
 // leak-checked in this program's window tests (see driver_leaks.h).
-RunResult run(const std::string& env, const std::string& args) {
-    std::string cmd = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + env + " " + std::string(TOLVANE_BIN_DIR) +
-                      "/tolvane-drive " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+Tolvane::Testing::RunResult run(const std::string& env, const std::string& args) {
+    return Tolvane::Testing::runGame(args, "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" " + env);
 }
 
 bool haveProgram(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
@@ -96,7 +81,7 @@ protected:
                std::to_string(frames) + " --screenshot " + shot;
     }
     // The picture shows what the world and its canvas place where.
-    void checkPicture(const std::string& path, const RunResult& r) {
+    void checkPicture(const std::string& path, const Tolvane::Testing::RunResult& r) {
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("Screenshot of frame 5 written"), std::string::npos) << r.output;
         Picture pic = load(path);
@@ -128,7 +113,7 @@ protected:
 
 TEST_F(ScreenshotTest, OffscreenDriverWritesThePicture) {
     std::string shot = dir.file("offscreen.png");
-    RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen TOLVANE_AUDIO=0", args(shot));
+    Tolvane::Testing::RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen TOLVANE_AUDIO=0", args(shot));
     checkPicture(shot, r);
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << r.output;
 }
@@ -136,14 +121,14 @@ TEST_F(ScreenshotTest, OffscreenDriverWritesThePicture) {
 TEST_F(ScreenshotTest, XvfbWindowWritesThePicture) {
     if (!haveProgram("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (scripts/setup-deps installs it)";
     std::string shot = dir.file("xvfb.png");
-    RunResult r = run("env -u SDL_VIDEODRIVER TOLVANE_AUDIO=0 xvfb-run -a -s \"-screen 0 1600x900x24\"", args(shot));
+    Tolvane::Testing::RunResult r = run("env -u SDL_VIDEODRIVER TOLVANE_AUDIO=0 xvfb-run -a -s \"-screen 0 1600x900x24\"", args(shot));
     EXPECT_NE(r.output.find("(x11)"), std::string::npos) << r.output; // a real X window
     checkPicture(shot, r);
 }
 
 TEST_F(ScreenshotTest, NoDisplayRunsHeadlessWithAMessage) {
     std::string shot = dir.file("none.png");
-    RunResult r = run("env -u WAYLAND_DISPLAY DISPLAY=:987 SDL_VIDEODRIVER=x11", args(shot, 3));
+    Tolvane::Testing::RunResult r = run("env -u WAYLAND_DISPLAY DISPLAY=:987 SDL_VIDEODRIVER=x11", args(shot, 3));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("running headless"), std::string::npos) << r.output;
@@ -153,7 +138,7 @@ TEST_F(ScreenshotTest, NoDisplayRunsHeadlessWithAMessage) {
 TEST_F(ScreenshotTest, AnUnwritablePathIsReportedAndTheRunEnds) {
     std::ofstream(dir.file("file")) << "x";
     std::string shot = dir.file("file") + "/sub/shot.png"; // below a regular file
-    RunResult r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen TOLVANE_AUDIO=0", args(shot, 2));
+    Tolvane::Testing::RunResult r = run("env -u DISPLAY SDL_VIDEODRIVER=offscreen TOLVANE_AUDIO=0", args(shot, 2));
     EXPECT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("Screenshot: cannot write"), std::string::npos) << r.output;
 }

@@ -13,24 +13,6 @@
 namespace Tolvane::Testing {
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string output; // standard output and error together
-};
-
-RunResult runGame(const std::string& args) {
-    std::string cmd = std::string(TOLVANE_BIN_DIR) + "/tolvane-drive " + args + " 2>&1";
-    RunResult r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 class RunnerTest : public ::testing::Test {
 protected:
     std::string script(const std::string& text) {

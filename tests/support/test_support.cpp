@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Tolvane::Testing {
@@ -27,5 +30,19 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+
+RunResult runGame(const std::string& args, const std::string& environment) {
+    std::string cmd = environment + (environment.empty() ? "" : " ") + std::string(TOLVANE_BIN_DIR) +
+                      "/tolvane-drive " + args + " 2>&1";
+    RunResult r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf;
+    std::size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
+    int status = pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
 
 } // namespace Tolvane::Testing

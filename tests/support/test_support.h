@@ -19,4 +19,13 @@ private:
     std::string path_;
 };
 
+// The game binary of this build, run with arguments (and environment settings put
+// before the command, e.g. "SDL_VIDEODRIVER=offscreen"): its exit code and everything
+// it printed (standard output and error together).
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+RunResult runGame(const std::string& args, const std::string& environment = "");
+
 } // namespace Tolvane::Testing
