@@ -28,9 +28,10 @@ protected:
         Worlds::createEmpty("Arena");
     }
     void TearDown() override {
-        Net::Network::shutdown();
+        // The cars go before the client: their scripts let go of it as they die.
         engine->removeSystem(&network);
         SpineTest::TearDown();
+        Net::Network::shutdown();
     }
     // Frames with a little real time between them, for the network to answer.
     bool until(const std::function<bool()>& condition) {
