@@ -8,6 +8,8 @@
 
 #include "support/test_support.h"
 #include "vehicle_fixture.h"
+#include "platform/input/Input.h"
+#include "platform/runner/Scenario.h"
 
 namespace Tolvane::Testing {
 namespace {
@@ -483,6 +485,30 @@ TEST_F(VehicleTest, CarFromATemplateFileDrives) {
     LogCapture log;
     EXPECT_EQ(VehicleKit::spawn(Resources::load<Template>("Vehicles/Crate"), {}, Quaternion::identity(), false), nullptr);
     EXPECT_TRUE(log.contains("has no CarController"));
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+// Scenarios read the player's car through the values "car.speed" and "car.position".
+TEST_F(VehicleTest, ScenarioValuesShowThePlayersCar) {
+    flatGround();
+    EXPECT_EQ(Platform::Scenario::value("car.speed"), std::optional<std::string>("none"));
+    GameObject* car = buildCar("Player", {3, 0.3f, 0});
+    VehicleKit::setActivePlayerVehicle(&controller(car));
+    Input::holdAxis("Vertical", 1.0f);
+    seconds(3.0f);
+    Input::clearHeldAxis("Vertical");
+    auto speed = Platform::Scenario::value("car.speed");
+    ASSERT_TRUE(speed.has_value());
+    EXPECT_TRUE(Platform::Scenario::compare(*speed, ">", "10")) << *speed;
+    EXPECT_NEAR(std::stof(*speed), controller(car).speed, 0.06f);
+    auto position = Platform::Scenario::value("car.position");
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(*position, toString(car->position()));
 }
 
 } // namespace
