@@ -37,14 +37,21 @@ void Physics::gravity(Vector3 g) {
     detail::PhysicsWorld::get().gravityChanged();
 }
 
+namespace {
+detail::PhysicsWorld::RayFilter queryFilter(std::uint32_t layerMask, QueryTriggerInteraction triggers) {
+    detail::PhysicsWorld::RayFilter f;
+    f.mask = layerMask;
+    f.hitTriggers = triggers == QueryTriggerInteraction::Collide;
+    return f;
+}
+} // namespace
+
 std::optional<RaycastHit> Physics::raycast(Vector3 origin, Vector3 direction, float maxDistance,
                                            std::uint32_t layerMask, QueryTriggerInteraction triggers,
                                            const Rigidbody* ignore) {
     auto& w = detail::PhysicsWorld::get();
     if (!w.exists()) return std::nullopt;
-    detail::PhysicsWorld::RayFilter f;
-    f.mask = layerMask;
-    f.hitTriggers = triggers == QueryTriggerInteraction::Collide;
+    auto f = queryFilter(layerMask, triggers);
     f.ignore = ignore && ignore->inWorld() ? ignore->rec_ : nullptr;
     return w.raycast(origin, direction, maxDistance, f);
 }
@@ -53,9 +60,7 @@ std::vector<RaycastHit> Physics::raycastAll(Vector3 origin, Vector3 direction, f
                                             std::uint32_t layerMask, QueryTriggerInteraction triggers) {
     auto& w = detail::PhysicsWorld::get();
     if (!w.exists()) return {};
-    detail::PhysicsWorld::RayFilter f;
-    f.mask = layerMask;
-    f.hitTriggers = triggers == QueryTriggerInteraction::Collide;
+    auto f = queryFilter(layerMask, triggers);
     return w.raycastAll(origin, direction, maxDistance, f);
 }
 
@@ -64,9 +69,7 @@ std::optional<RaycastHit> Physics::sphereCast(Vector3 origin, float radius, Vect
                                               const Rigidbody* ignore) {
     auto& w = detail::PhysicsWorld::get();
     if (!w.exists()) return std::nullopt;
-    detail::PhysicsWorld::RayFilter f;
-    f.mask = layerMask;
-    f.hitTriggers = triggers == QueryTriggerInteraction::Collide;
+    auto f = queryFilter(layerMask, triggers);
     f.ignore = ignore && ignore->inWorld() ? ignore->rec_ : nullptr;
     return w.sphereCast(origin, radius, direction, maxDistance, f);
 }
@@ -75,9 +78,7 @@ std::vector<Collider*> Physics::overlapSphere(Vector3 center, float radius, std:
                                               QueryTriggerInteraction triggers) {
     auto& w = detail::PhysicsWorld::get();
     if (!w.exists()) return {};
-    detail::PhysicsWorld::RayFilter f;
-    f.mask = layerMask;
-    f.hitTriggers = triggers == QueryTriggerInteraction::Collide;
+    auto f = queryFilter(layerMask, triggers);
     return w.overlapSphere(center, radius, f);
 }
 

@@ -99,6 +99,15 @@ bool isStandaloneBox(const btCollisionObject* o) {
 
 // A ray callback that applies our layer, trigger and body filters, and knows which
 // collider (compound child) it hit.
+// The collider a query touched, when the query's layer mask and trigger choice accept it.
+ColliderRec* acceptedHit(const btCollisionObject* o, int index, const PhysicsWorld::RayFilter& filter) {
+    ColliderRec* c = PhysicsWorld::colliderAt(o, index);
+    if (!c || !c->collider) return nullptr;
+    if (!(filter.mask & (1u << layerOfCollider(c)))) return nullptr;
+    if (c->trigger && !filter.hitTriggers) return nullptr;
+    return c;
+}
+
 struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     const PhysicsWorld::RayFilter& filter;
     ColliderRec* hitCollider = nullptr;
@@ -127,10 +136,8 @@ struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = PhysicsWorld::colliderAt(r.m_collisionObject, index);
-        if (!c || !c->collider) return m_closestHitFraction;
-        if (!(filter.mask & (1u << layerOfCollider(c)))) return m_closestHitFraction;
-        if (c->trigger && !filter.hitTriggers) return m_closestHitFraction;
+        ColliderRec* c = acceptedHit(r.m_collisionObject, index, filter);
+        if (!c) return m_closestHitFraction;
         hitCollider = c;
         triangle = tagOf(r.m_collisionObject)->collider ? index : -1;
         return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
@@ -164,10 +171,8 @@ struct AllRays final : btCollisionWorld::RayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = PhysicsWorld::colliderAt(r.m_collisionObject, index);
-        if (!c || !c->collider) return m_closestHitFraction;
-        if (!(filter.mask & (1u << layerOfCollider(c)))) return m_closestHitFraction;
-        if (c->trigger && !filter.hitTriggers) return m_closestHitFraction;
+        ColliderRec* c = acceptedHit(r.m_collisionObject, index, filter);
+        if (!c) return m_closestHitFraction;
         m_collisionObject = r.m_collisionObject;
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -192,10 +197,8 @@ struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* c = PhysicsWorld::colliderAt(r.m_hitCollisionObject, index);
-        if (!c || !c->collider) return m_closestHitFraction;
-        if (!(filter.mask & (1u << layerOfCollider(c)))) return m_closestHitFraction;
-        if (c->trigger && !filter.hitTriggers) return m_closestHitFraction;
+        ColliderRec* c = acceptedHit(r.m_hitCollisionObject, index, filter);
+        if (!c) return m_closestHitFraction;
         hitCollider = c;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
@@ -215,10 +218,8 @@ struct OverlapCollect final : btCollisionWorld::ContactResultCallback {
         if (cp.getDistance() > 0) return 0;
         bool firstIsProbe = w0->getCollisionObject() == probe;
         const btCollisionObject* other = firstIsProbe ? w1->getCollisionObject() : w0->getCollisionObject();
-        ColliderRec* c = PhysicsWorld::colliderAt(other, firstIsProbe ? index1 : index0);
-        if (!c || !c->collider) return 0;
-        if (!(filter.mask & (1u << layerOfCollider(c)))) return 0;
-        if (c->trigger && !filter.hitTriggers) return 0;
+        ColliderRec* c = acceptedHit(other, firstIsProbe ? index1 : index0, filter);
+        if (!c) return 0;
         if (std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
         return 0;
     }
