@@ -11,9 +11,8 @@ namespace Tolvane::Platform {
 
 using nlohmann::json;
 
-namespace {
 
-std::unique_ptr<Template> fromDocument(json doc, const std::string& label) {
+std::unique_ptr<Template> Template::fromDocument(const json& doc, const std::string& label) {
     const json* rootNode = nullptr;
     if (doc.is_object()) {
         if (auto it = doc.find("objects"); it != doc.end() && it->is_array() && it->size() == 1)
@@ -25,21 +24,19 @@ std::unique_ptr<Template> fromDocument(json doc, const std::string& label) {
         Log::error(label + ": a template holds exactly one root object (\"objects\": [ {...} ])");
         return nullptr;
     }
-    auto t = std::make_unique<Template>();
-    json root = *rootNode;
     // Check once that the template builds; its objects are thrown away again.
-    {
-        json one = json::array({root});
-        ObjectBuilder probe(label, one, nullptr);
-        if (!probe.finish()) {
-            Log::error(probe.errorText());
-            return nullptr;
-        }
+    json one = json::array({*rootNode});
+    ObjectBuilder probe(label, one, nullptr);
+    if (!probe.finish()) {
+        Log::error(probe.errorText());
+        return nullptr;
     }
+    auto t = std::make_unique<Template>();
+    t->root_ = *rootNode;
+    t->file_ = label;
+    t->name(t->root_.value("name", std::string("GameObject")));
     return t;
 }
-
-} // namespace
 
 std::unique_ptr<Template> Template::loadAsset(const ResourceFile& file) {
     json doc;
@@ -48,12 +45,7 @@ std::unique_ptr<Template> Template::loadAsset(const ResourceFile& file) {
         Log::error(err);
         return nullptr;
     }
-    auto t = fromDocument(doc, file.filePath);
-    if (!t) return nullptr;
-    t->root_ = doc.contains("objects") ? doc["objects"][0] : doc["object"];
-    t->file_ = file.filePath;
-    t->name(t->root_.value("name", std::string("GameObject")));
-    return t;
+    return fromDocument(doc, file.filePath);
 }
 
 std::unique_ptr<Template> Template::fromJson(const std::string& text, const std::string& label) {
@@ -64,12 +56,7 @@ std::unique_ptr<Template> Template::fromJson(const std::string& text, const std:
         Log::error(label + ": invalid JSON: " + e.what());
         return nullptr;
     }
-    auto t = fromDocument(doc, label);
-    if (!t) return nullptr;
-    t->root_ = doc.contains("objects") ? doc["objects"][0] : doc["object"];
-    t->file_ = label;
-    t->name(t->root_.value("name", std::string("GameObject")));
-    return t;
+    return fromDocument(doc, label);
 }
 
 GameObject* Template::instantiate(GameObject* parent) const { return spawn(parent, nullptr, nullptr); }

@@ -34,6 +34,7 @@ public:
     const std::string& file() const { return file_; }
 
 private:
+    static std::unique_ptr<Template> fromDocument(const nlohmann::json& doc, const std::string& label);
     GameObject* spawn(GameObject* parent, const Vector3* position, const Quaternion* rotation) const;
     nlohmann::json root_; // the single root object's node
     std::string file_;
