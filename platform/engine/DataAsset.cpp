@@ -1,7 +1,7 @@
 #include "platform/engine/DataAsset.h"
 
 #include "platform/base/Log.h"
-#include "platform/engine/Loader.h"
+#include "platform/engine/LoaderJson.h"
 #include "platform/engine/Registry.h"
 
 namespace Tolvane::Platform {

@@ -45,6 +45,14 @@ public:
     virtual void clear() = 0;
     virtual const char* targetTypeName() const = 0;
     virtual std::unique_ptr<RefField> clone() const = 0;
+    // The target as a plain object, and pointing at one again (none when it is of
+    // another type): lets loaders keep a reference's value and copy it.
+    virtual Object* targetObject() const = 0;
+    virtual bool assignTarget(Object* target) = 0;
+    // Object references to a component type: whether `c` is of that type. References
+    // to objects themselves accept any object, components or not.
+    virtual bool needsComponent() const = 0;
+    virtual bool acceptsComponent(const Component& c) const = 0;
 };
 
 // A vector field seen by a visitor without its static type.
@@ -80,6 +88,13 @@ public:
     // Nested struct: begin returns false to skip its fields.
     virtual bool beginStruct(const char* name) = 0;
     virtual void endStruct() = 0;
+    // A control event bound to a method by name: `method` of a component (of the type
+    // `component` when not empty) on the object of the reference field `targetField`.
+    // Loaders check that the method exists; other visitors ignore the call.
+    virtual void visitMethodBinding(const char* targetField, const char* methodField, const std::string& method,
+                                    const std::string& component) {
+        (void)targetField, (void)methodField, (void)method, (void)component;
+    }
 
     template <class T>
     void field(const char* name, T& value);
@@ -141,6 +156,14 @@ public:
     void clear() override { ref_.reset(); }
     const char* targetTypeName() const override { return typeid(T).name(); }
     std::unique_ptr<RefField> clone() const override { return std::make_unique<TypedRefField>(ref_); }
+    Object* targetObject() const override { return ref_.get(); }
+    bool assignTarget(Object* target) override {
+        T* t = dynamic_cast<T*>(target);
+        ref_.reset(t);
+        return t != nullptr || target == nullptr;
+    }
+    bool needsComponent() const override { return std::is_base_of_v<Component, T>; }
+    bool acceptsComponent(const Component& c) const override;
 
 private:
     Ref<T>& ref_;
@@ -210,6 +233,16 @@ bool TypedRefField<T>::assignObject(GameObject* target) {
         T* c = target ? target->getComponent<T>() : nullptr;
         ref_.reset(c);
         return c != nullptr;
+    }
+}
+
+template <class T>
+bool TypedRefField<T>::acceptsComponent(const Component& c) const {
+    if constexpr (std::is_base_of_v<Component, T>) {
+        return dynamic_cast<const T*>(&c) != nullptr;
+    } else {
+        (void)c;
+        return false;
     }
 }
 

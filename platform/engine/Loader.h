@@ -1,88 +1,75 @@
 #pragma once
-// Reading worlds, templates and data assets from JSON.
+// Reading worlds and templates: a file is compiled once into a blueprint (the object
+// tree with every field already read and checked), and objects are built from the
+// blueprint as often as wanted without reading the file again.
 //
 // Object node:
 //   { "name": "Car", "tag": "Player", "layer": "Car" | 8, "active": true,
 //     "position": [x,y,z], "rotation": [x,y,z] (Euler degrees) | [x,y,z,w], "scale": [x,y,z],
 //     "components": [ {"type": "VehicleScript", "enabled": true, <fields>} ],
-//     "children": [ <object nodes> ],
-//     "template": "Vehicles/X5" }   // an instance of a template; the keys above override it
+//     "children": [ <object nodes> ] }
 // Field values: numbers, booleans, strings; vectors as arrays; colours as [r,g,b(,a)]
 // in 0..1 or "#RRGGBB(AA)"; enumerations as numbers or member names; object
 // references as paths within the same file ("Canvas/Panel"); asset references as
 // resource paths ("Vehicles/X5"); arrays; nested structs as objects.
+//
+// Template instance: an object node with "template": "Vehicles/Car" builds that
+// template's tree; its own keys then change the instance:
+//   name, tag, layer, active, position, rotation, scale   of the instance's root
+//   "components": [...], "children": [...]                  added to the root
+//   "overrides": [ <override>, ... ]                       applied in order, each one
+//     addressing an object of the instance by "path" (names below the root, "" the root):
+//     {"path": "Body/Label", "component": "Text", "index": 0, "enabled": true, <fields>}
+//         sets those fields of the path's component of that type ("index": the n-th
+//         of that type, default the first); the other fields keep the template's values
+//     {"path": "Spoiler", "active": false, "name": ..., "position": [...], ...}
+//         sets object keys of the path's object
+//     {"path": "Body", "components": [...], "children": [...]}   adds to that object
+//     {"path": "Spoiler", "remove": true}                         drops that object
+// Nested instances keep their overrides: a template's own overrides are part of the
+// tree an instance of it starts from, and the instance's overrides come after them, so
+// the outer file's value wins.
+//
+// Template file: {"objects": [ <one object node> ]}, or a variant of another template:
+//   {"base": "Vehicles/Car", "name": "Sport", "overrides": [...], "components": [...]}
+// which is the base's tree changed like an instance (the variant's values win over the
+// base's). A base that is missing, malformed, or the variant itself is a load error.
+//
+// Errors name the file, the object, the override's path, the component and the field;
+// a file with any error builds nothing. Object references and methods bound by name
+// (see platform/ui/Actions.h) are checked when the file compiles.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "platform/engine/Fields.h"
 
 namespace Tolvane::Platform {
 
 class GameObject;
 class World;
 
-// Parses a file; on failure returns false with a message naming the file.
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string& error);
+// A compiled file: the object trees of its "objects" with their fields, ready to build.
+class Blueprint;
 
-// Reads fields from a JSON object. Errors name `where` and the field.
-class JsonFieldReader final : public FieldVisitor {
-public:
-    struct PendingRef {
-        std::unique_ptr<RefField> field;
-        std::string path;
-        std::string where;
-    };
+// Compiles the "objects" array of a world or template file; none with the errors
+// (one line each, naming file and field) in `errors`.
+std::shared_ptr<const Blueprint> compileWorldFile(const std::string& path, std::vector<std::string>& errors);
+// Objects a blueprint builds.
+std::size_t objectCount(const Blueprint& blueprint);
 
-    JsonFieldReader(const nlohmann::json& node, std::string where, std::vector<std::string>& errors,
-                    std::vector<PendingRef>* objectRefs);
-
-    void visit(const char* name, bool& v) override;
-    void visit(const char* name, std::int32_t& v) override;
-    void visit(const char* name, std::int64_t& v) override;
-    void visit(const char* name, float& v) override;
-    void visit(const char* name, double& v) override;
-    void visit(const char* name, std::string& v) override;
-    void visit(const char* name, Vector2& v) override;
-    void visit(const char* name, Vector3& v) override;
-    void visit(const char* name, Quaternion& v) override;
-    void visit(const char* name, Color& v) override;
-    void visitEnum(const char* name, std::int64_t& v, std::string_view (*nameOf)(std::int64_t)) override;
-    void visitRef(const char* name, RefField& ref) override;
-    void visitArray(const char* name, ArrayField& array) override;
-    bool beginStruct(const char* name) override;
-    void endStruct() override;
-
-    // Keys of the top-level node that no field read (typing mistakes in files).
-    std::vector<std::string> unusedKeys(std::initializer_list<const char*> ignore) const;
-
-private:
-    const nlohmann::json* node(const char* name);
-    void fail(const char* name, const std::string& what);
-    std::string fieldPath(const char* name) const;
-
-    std::vector<const nlohmann::json*> stack_;
-    std::vector<std::string> names_;
-    std::string where_;
-    std::vector<std::string>& errors_;
-    std::vector<PendingRef>* objectRefs_;
-    std::vector<std::string> usedTop_;
-};
-
-// Builds objects from an array of object nodes, step by step. The objects are kept
-// out of every world's callbacks until activated.
+// Builds the objects of a blueprint, step by step. The objects are kept out of every
+// world's callbacks until activated.
 class ObjectBuilder {
 public:
-    ObjectBuilder(std::string file, const nlohmann::json& objects, World* world);
+    ObjectBuilder(std::shared_ptr<const Blueprint> blueprint, World* world);
     ~ObjectBuilder();
+    ObjectBuilder(const ObjectBuilder&) = delete;
+    ObjectBuilder& operator=(const ObjectBuilder&) = delete;
 
-    static std::size_t countObjects(const nlohmann::json& objects);
     // Builds up to `budget` objects; true once everything is built (or failed).
     bool step(std::size_t budget);
-    // Resolves object references; false when there are errors.
+    // Builds what is left and sets object references; false when there are errors.
     bool finish();
     bool failed() const { return !errors_.empty(); }
     const std::vector<std::string>& errors() const { return errors_; }
@@ -93,25 +80,24 @@ public:
     std::vector<GameObject*> take();
     // Lets built objects receive callbacks (call before activating them).
     static void makeReady(GameObject* o);
-    // How deep templates are nested in the build running now (guards against loops).
-    static int& nestingDepth();
+
+    class Compiler; // turns JSON into blueprints (Loader.cpp)
 
 private:
     struct Work {
-        const nlohmann::json* node;
+        int node;
         GameObject* parent;
-        std::string path;
     };
-    GameObject* buildOne(const Work& w);
-    GameObject* resolvePath(const std::string& path) const;
-    void readObjectKeys(GameObject* o, const nlohmann::json& node, const std::string& where);
+    struct PendingObjectRef;
+    void buildOne(const Work& w);
 
-    std::string file_;
+    std::shared_ptr<const Blueprint> blueprint_;
     World* world_;
     std::vector<Work> work_;
+    std::vector<GameObject*> objects_; // by node
     std::vector<GameObject*> roots_;
     std::vector<std::string> errors_;
-    std::vector<JsonFieldReader::PendingRef> refs_;
+    std::vector<PendingObjectRef> refs_;
     std::size_t built_ = 0;
     bool taken_ = false;
 };

@@ -80,4 +80,15 @@ std::vector<std::string> TypeRegistry::componentNames() {
     return out;
 }
 
+namespace {
+TypeRegistry::MethodLookup& lookupSlot() {
+    static TypeRegistry::MethodLookup lookup = nullptr;
+    return lookup;
+}
+} // namespace
+
+void TypeRegistry::methodLookup(MethodLookup lookup) { lookupSlot() = lookup; }
+
+TypeRegistry::MethodLookup TypeRegistry::methodLookup() { return lookupSlot(); }
+
 } // namespace Tolvane::Platform

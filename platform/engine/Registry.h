@@ -41,6 +41,12 @@ public:
     static std::string nameOf(const std::type_info& type);
     static std::vector<std::string> componentNames();
 
+    // Whether a component has a method that files may bind by name (set by the
+    // module that keeps those methods; none: bindings are not checked).
+    using MethodLookup = bool (*)(const Component& component, std::string_view method);
+    static void methodLookup(MethodLookup lookup);
+    static MethodLookup methodLookup();
+
 private:
     static void addComponent(const char* name, const std::type_info& type, unsigned hooks, ComponentFactory f);
     static void addDataAsset(const char* name, const std::type_info& type, DataAssetFactory f);

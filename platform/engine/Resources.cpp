@@ -28,8 +28,10 @@ ResourceState& state() {
     return s;
 }
 
+} // namespace
+
 // Resource paths are relative, use '/', and never leave the assets folder.
-bool safePath(std::string_view p) {
+bool Resources::safePath(std::string_view p) {
     if (p.empty() || p.front() == '/' || p.find('\\') != std::string_view::npos || p.find('\0') != std::string_view::npos)
         return false;
     std::size_t start = 0;
@@ -41,6 +43,21 @@ bool safePath(std::string_view p) {
         start = end + 1;
     }
     return true;
+}
+
+namespace {
+
+// Whether `file`, with every link in its path followed, lies inside the assets folder.
+bool insideRoot(const fs::path& file) {
+    std::error_code ec;
+    fs::path real = fs::canonical(file, ec);
+    if (ec) return false;
+    fs::path root = fs::canonical(state().root, ec);
+    if (ec) return false;
+    auto r = root.begin(), f = real.begin();
+    for (; r != root.end(); ++r, ++f)
+        if (f == real.end() || *r != *f) return false;
+    return f != real.end();
 }
 
 } // namespace
@@ -60,7 +77,12 @@ std::optional<ResourceFile> Resources::locate(std::string_view path, const std::
     for (const auto& ext : extensions) {
         fs::path f = fs::path(state().root) / (std::string(path) + ext);
         std::error_code ec;
-        if (fs::is_regular_file(f, ec)) return ResourceFile{std::string(path), f.string()};
+        if (!fs::is_regular_file(f, ec)) continue;
+        if (!insideRoot(f)) {
+            Log::warning("Refused resource \"" + std::string(path) + "\": its file leads outside the assets folder");
+            return std::nullopt;
+        }
+        return ResourceFile{std::string(path), f.string()};
     }
     return std::nullopt;
 }

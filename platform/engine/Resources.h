@@ -77,8 +77,11 @@ public:
     static void clearCache();
     static std::size_t cachedCount();
 
+    // A file found through a link that leads outside the assets folder is refused too.
     static std::optional<ResourceFile> locate(std::string_view path, const std::vector<std::string>& extensions);
     static std::vector<std::string> list(std::string_view folder, const std::vector<std::string>& extensions);
+    // Relative, with '/', no "." or ".." parts: a path that cannot leave the assets folder.
+    static bool safePath(std::string_view path);
 
 private:
     static Asset* findCached(std::string_view path, std::type_index family);

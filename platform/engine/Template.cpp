@@ -5,36 +5,30 @@
 #include "platform/base/Log.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Loader.h"
+#include "platform/engine/LoaderJson.h"
 #include "platform/engine/World.h"
 
 namespace Tolvane::Platform {
 
 using nlohmann::json;
 
+namespace {
 
-std::unique_ptr<Template> Template::fromDocument(const json& doc, const std::string& label) {
-    const json* rootNode = nullptr;
-    if (doc.is_object()) {
-        if (auto it = doc.find("objects"); it != doc.end() && it->is_array() && it->size() == 1)
-            rootNode = &(*it)[0];
-        else if (auto it2 = doc.find("object"); it2 != doc.end() && it2->is_object())
-            rootNode = &*it2;
-    }
-    if (!rootNode) {
-        Log::error(label + ": a template holds exactly one root object (\"objects\": [ {...} ])");
-        return nullptr;
-    }
-    // Check once that the template builds; its objects are thrown away again.
-    json one = json::array({*rootNode});
-    ObjectBuilder probe(label, one, nullptr);
-    if (!probe.finish()) {
-        Log::error(probe.errorText());
-        return nullptr;
-    }
+std::shared_ptr<const Blueprint> compileOrLog(const json& doc, const std::string& label, const std::string& resourcePath) {
+    std::vector<std::string> errors;
+    auto bp = compileTemplate(doc, label, resourcePath, errors);
+    for (const auto& e : errors) Log::error(e);
+    return bp;
+}
+
+} // namespace
+
+std::unique_ptr<Template> Template::make(std::shared_ptr<const Blueprint> blueprint, const std::string& label) {
+    if (!blueprint) return nullptr;
     auto t = std::make_unique<Template>();
-    t->root_ = *rootNode;
+    t->name(rootName(*blueprint));
+    t->blueprint_ = std::move(blueprint);
     t->file_ = label;
-    t->name(t->root_.value("name", std::string("GameObject")));
     return t;
 }
 
@@ -45,7 +39,7 @@ std::unique_ptr<Template> Template::loadAsset(const ResourceFile& file) {
         Log::error(err);
         return nullptr;
     }
-    return fromDocument(doc, file.filePath);
+    return make(compileOrLog(doc, file.filePath, file.resourcePath), file.filePath);
 }
 
 std::unique_ptr<Template> Template::fromJson(const std::string& text, const std::string& label) {
@@ -56,7 +50,7 @@ std::unique_ptr<Template> Template::fromJson(const std::string& text, const std:
         Log::error(label + ": invalid JSON: " + e.what());
         return nullptr;
     }
-    return fromDocument(doc, label);
+    return make(compileOrLog(doc, label, label), label);
 }
 
 GameObject* Template::instantiate(GameObject* parent) const { return spawn(parent, nullptr, nullptr); }
@@ -68,8 +62,7 @@ GameObject* Template::instantiate(Vector3 position, Quaternion rotation, GameObj
 GameObject* Template::spawn(GameObject* parent, const Vector3* position, const Quaternion* rotation) const {
     World* world = parent ? parent->world() : Worlds::active();
     if (!world) world = Worlds::createEmpty("Default");
-    json one = json::array({root_});
-    ObjectBuilder b(file_, one, world);
+    ObjectBuilder b(blueprint_, world);
     if (!b.finish()) {
         Log::error(b.errorText());
         return nullptr;

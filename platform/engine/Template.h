@@ -1,19 +1,20 @@
 #pragma once
 // Templates: an object with its components and children, kept in a file
 //   {"objects": [ { "name": "Car", "components": [...], "children": [...] } ]}
-// and created in the active world (or under a parent) as often as wanted.
+// or a variant of another template ({"base": "Vehicles/Car", "overrides": [...]}, see
+// Loader.h), and created in the active world (or under a parent) as often as wanted.
+// The file is compiled once, when the template loads; instantiating builds from that.
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/base/Math.h"
 #include "platform/engine/Resources.h"
 
 namespace Tolvane::Platform {
 
+class Blueprint;
 class GameObject;
 
 class Template : public Asset {
@@ -30,13 +31,13 @@ public:
     GameObject* instantiate(Vector3 position, Quaternion rotation, GameObject* parent = nullptr) const;
     GameObject* instantiate(GameObject* parent = nullptr) const;
 
-    const nlohmann::json& root() const { return root_; }
+    const Blueprint& blueprint() const { return *blueprint_; }
     const std::string& file() const { return file_; }
 
 private:
-    static std::unique_ptr<Template> fromDocument(const nlohmann::json& doc, const std::string& label);
+    static std::unique_ptr<Template> make(std::shared_ptr<const Blueprint> blueprint, const std::string& label);
     GameObject* spawn(GameObject* parent, const Vector3* position, const Quaternion* rotation) const;
-    nlohmann::json root_; // the single root object's node
+    std::shared_ptr<const Blueprint> blueprint_; // one root object
     std::string file_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Loader.h"
+#include "platform/engine/LoaderJson.h"
 
 namespace Tolvane::Platform {
 
@@ -36,8 +37,11 @@ WorldsState& st() {
     return *statePtr();
 }
 
-std::string worldFile(std::string_view name) {
-    return (std::filesystem::path(Resources::root()) / "Worlds" / (std::string(name) + ".json")).string();
+const std::vector<std::string> kWorldExtensions{".json"};
+
+// The file of a world, found like every other resource (so never outside the assets folder).
+std::optional<ResourceFile> worldFile(std::string_view name) {
+    return Resources::locate("Worlds/" + std::string(name), kWorldExtensions);
 }
 
 } // namespace
@@ -90,22 +94,22 @@ bool WorldLoad::advance(int budget) {
             fail("it is not in the build's list of worlds");
             return false;
         }
-        json doc;
-        std::string err;
-        if (!readJsonFile(worldFile(name_), doc, err)) {
-            fail(err);
+        auto file = worldFile(name_);
+        if (!file) {
+            fail("its file \"Worlds/" + name_ + ".json\" is missing or refused");
             return false;
         }
-        if (!doc.is_object() || !doc.contains("objects")) {
-            fail(worldFile(name_) + ": a world file holds {\"objects\": [...]}");
+        std::vector<std::string> errors;
+        auto blueprint = compileWorldFile(file->filePath, errors);
+        if (!blueprint) {
+            std::string text;
+            for (const auto& e : errors) text += (text.empty() ? "" : "\n") + e;
+            fail(text);
             return false;
         }
         staged_.reset(new World(name_, index));
-        // The builder keeps pointers into the document: keep it alive with the builder.
-        auto docHolder = std::make_shared<json>(std::move(doc));
-        builder_ = std::make_unique<ObjectBuilder>(worldFile(name_), (*docHolder)["objects"], staged_.get());
-        document_ = docHolder;
-        total_ = std::max<std::size_t>(1, ObjectBuilder::countObjects((*docHolder)["objects"]));
+        builder_ = std::make_unique<ObjectBuilder>(blueprint, staged_.get());
+        total_ = std::max<std::size_t>(1, objectCount(*blueprint));
         if (!immediate_) return true; // parsing took this frame
     }
     if (builder_) {
@@ -118,7 +122,6 @@ bool WorldLoad::advance(int budget) {
         }
         for (GameObject* r : builder_->take()) staged_->roots_.push_back(r);
         builder_.reset();
-        document_.reset();
         built_ = total_;
     }
     if (!allowActivation_) return true; // waits at 0.9, holding the loads behind it
@@ -149,7 +152,10 @@ bool Worlds::loadBuildList() {
             s.buildList.clear();
             return false;
         }
-        s.buildList.push_back(w.get<std::string>());
+        std::string name = w.get<std::string>();
+        // A name is a file below "Worlds/": one that would leave it is refused.
+        if (!Resources::safePath(name)) Log::error(file + ": world name \"" + name + "\" refused: it is no plain resource name");
+        s.buildList.push_back(std::move(name));
     }
     if (auto it = doc.find("layers"); it != doc.end() && it->is_object()) {
         for (auto l = it->begin(); l != it->end(); ++l) {

@@ -82,7 +82,6 @@ private:
     std::unique_ptr<World> staged_;
     World* world_ = nullptr;
     std::unique_ptr<ObjectBuilder> builder_;
-    std::shared_ptr<void> document_; // the parsed file while the builder reads it
     std::size_t built_ = 0, total_ = 0;
     bool parsed_ = false;
 };

@@ -14,6 +14,7 @@ namespace {
 
 struct Entry {
     const std::type_info* type;
+    UIActions::Accepts accepts;
     UIActions::Caller caller;
 };
 
@@ -24,10 +25,23 @@ std::map<std::string, std::vector<Entry>, std::less<>>& actions() {
 
 } // namespace
 
-bool UIActions::addCaller(const char* method, const std::type_info& type, Caller caller) {
-    actions()[method].push_back(Entry{&type, std::move(caller)});
+bool UIActions::addCaller(const char* method, const std::type_info& type, Accepts accepts, Caller caller) {
+    actions()[method].push_back(Entry{&type, accepts, std::move(caller)});
     return true;
 }
+
+bool UIActions::has(const Component& component, std::string_view method) {
+    auto it = actions().find(method);
+    if (it == actions().end()) return false;
+    for (const Entry& e : it->second)
+        if (e.accepts(component)) return true;
+    return false;
+}
+
+namespace {
+// Files that bind methods are checked against this list when they load.
+[[maybe_unused]] const bool lookupInstalled = (TypeRegistry::methodLookup(&UIActions::has), true);
+} // namespace
 
 bool UIActions::invoke(GameObject& target, std::string_view component, std::string_view method, const ActionArgument& arg) {
     auto it = actions().find(method);
@@ -53,6 +67,7 @@ void PersistentCall::visitFields(FieldVisitor& v) {
     v.field("target", target);
     v.field("component", component);
     v.field("method", method);
+    v.visitMethodBinding("target", "method", method, component);
 }
 
 void invokePersistentCalls(const std::vector<PersistentCall>& calls, const ActionArgument& arg, const GameObject& source) {

@@ -1,5 +1,6 @@
 // Meshes, mesh files, pictures and terrain, and what happens when one is missing.
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/frontend/Screenshot.h"
