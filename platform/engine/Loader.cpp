@@ -573,6 +573,7 @@ private:
     std::vector<std::string>& errors_;
     std::vector<PendingPath> paths_;
     std::vector<PendingMethod> methods_;
+    bool removedAny_ = false;
 };
 
 namespace {
@@ -592,6 +593,7 @@ int ObjectBuilder::Compiler::node(const json& n, int parent, const std::string& 
         return -1;
     }
     if (depth >= kMaxObjectDepth) {
+        if (label.size() > 80) label = "..." + label.substr(label.size() - 80);
         fail(bp_->file + ": object under '" + label + "': objects nested deeper than " + std::to_string(kMaxObjectDepth) +
              " levels");
         return -1;
@@ -849,6 +851,7 @@ void ObjectBuilder::Compiler::applyOverride(int root, const json& ov, std::size_
                 return;
             }
             std::erase(at(at(target).parent).children, target);
+            removedAny_ = true;
             return;
         }
     }
@@ -933,6 +936,21 @@ std::shared_ptr<const Blueprint> ObjectBuilder::Compiler::finish() {
     }
     bp_->count = count;
     if (!errors_.empty()) return nullptr;
+    if (removedAny_) {
+        // A reference that a template holds into an object this file removed.
+        for (std::size_t n = 0; n < bp_->nodes.size(); ++n) {
+            if (!reachable[n]) continue;
+            for (const auto& cc : bp_->nodes[n].components)
+                for (const auto& v : cc->tape)
+                    if (const auto* r = std::get_if<TapeRef>(&v); r && r->toNode) {
+                        int target = static_cast<int>(n) + r->nodeDelta;
+                        if (!reachable[static_cast<std::size_t>(target)])
+                            fail(bp_->file + ": object '" + nodePath(static_cast<int>(n)) + "': component '" + cc->type +
+                                 "': field '" + r->field + "' refers to '" + nodePath(target) + "', which an override removed");
+                    }
+        }
+        if (!errors_.empty()) return nullptr;
+    }
 
     for (PendingPath& p : paths_) {
         if (!reachable[static_cast<std::size_t>(p.node)]) continue;
