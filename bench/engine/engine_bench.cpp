@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/engine/Core.h"
+#include "platform/engine/Loader.h"
 
 using namespace Tolvane::Platform;
 
@@ -25,10 +26,20 @@ struct Mover : Component {
     }
 };
 
+struct Link : Component {
+    Ref<GameObject> target;
+    std::string label;
+    void visitFields(FieldVisitor& v) override {
+        v.field("target", target);
+        v.field("label", label);
+    }
+};
+
 } // namespace
 
 TOLVANE_COMPONENT(Counter, "BenchCounter")
 TOLVANE_COMPONENT(Mover, "BenchMover")
+TOLVANE_COMPONENT(Link, "BenchLink")
 
 // Cost of one every-frame callback: a frame of 10,000 components, divided per callback.
 static void BM_FrameDispatch10k(benchmark::State& state) {
@@ -108,3 +119,67 @@ static void BM_ResumeRoutines10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 10000);
 }
 BENCHMARK(BM_ResumeRoutines10k)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// A car of 60 objects: a body with panels and lights, and four instances of a wheel
+// template of nine objects each; and a variant of it that overrides a few values.
+std::string writeCarTemplates() {
+    auto dir = std::filesystem::temp_directory_path() / ("tolvane-bench-car-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Bench");
+    std::ofstream(dir / "build.json") << R"({"worlds": []})";
+    {
+        std::ofstream w(dir / "Bench" / "Wheel.json");
+        w << R"({"objects": [{"name": "Wheel", "components": [{"type": "BenchMover", "speed": 1, "axis": [1, 0, 0]}], "children": [)";
+        for (int i = 0; i < 8; ++i)
+            w << (i ? "," : "") << R"({"name": "Bolt)" << i << R"(", "position": [0, )" << i * 0.1
+              << R"(, 0], "components": [{"type": "BenchLink", "target": "Wheel", "label": "bolt"}]})";
+        w << "]}]}";
+    }
+    {
+        std::ofstream c(dir / "Bench" / "Car.json");
+        c << R"({"objects": [{"name": "Car", "components": [{"type": "BenchMover", "speed": 2}, {"type": "BenchLink", "target": "Car/Body"}],
+            "children": [{"name": "Body", "components": [{"type": "BenchMover"}], "children": [)";
+        for (int i = 0; i < 14; ++i)
+            c << (i ? "," : "") << R"({"name": "Panel)" << i << R"(", "scale": [1, 1, 1], "components": [{"type": "BenchMover", "speed": )" << i
+              << "}]}";
+        c << R"(]}, {"name": "Lights", "children": [)";
+        for (int i = 0; i < 7; ++i)
+            c << (i ? "," : "") << R"({"name": "Light)" << i << R"(", "components": [{"type": "BenchLink", "target": "Car/Body", "label": "light"}]})";
+        c << "]}";
+        for (int i = 0; i < 4; ++i)
+            c << R"(, {"template": "Bench/Wheel", "name": "Wheel)" << i << R"(", "position": [)" << (i % 2 ? 1 : -1) << ", 0, "
+              << (i < 2 ? 1 : -1) << "]}";
+        c << "]}]}";
+    }
+    std::ofstream(dir / "Bench" / "Sport.json") << R"({"base": "Bench/Car", "name": "Sport", "overrides": [
+        {"path": "", "component": "BenchMover", "speed": 3},
+        {"path": "Wheel0", "component": "BenchMover", "speed": 4},
+        {"path": "Wheel1/Bolt3", "component": "BenchLink", "label": "gold"},
+        {"path": "Body/Panel2", "active": false},
+        {"path": "Lights/Light6", "component": "BenchLink", "target": "Sport/Wheel3"}]})";
+    return dir.string();
+}
+
+} // namespace
+
+// Instantiating the 60-object variant of the car (and destroying it again).
+static void BM_InstantiateCarVariant60(benchmark::State& state) {
+    std::string dir = writeCarTemplates();
+    Resources::root(dir);
+    Engine engine;
+    Worlds::createEmpty("Bench");
+    const Template* sport = Resources::load<Template>("Bench/Sport");
+    if (!sport) {
+        state.SkipWithError("the car templates do not load");
+        return;
+    }
+    for (auto _ : state) {
+        GameObject* car = sport->instantiate({0, 0, 0}, Quaternion::identity());
+        GameObject::destroy(car);
+        engine.processDestroyQueue();
+    }
+    state.counters["objects"] = static_cast<double>(objectCount(sport->blueprint()));
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_InstantiateCarVariant60)->Unit(benchmark::kMicrosecond);
