@@ -697,7 +697,7 @@ void ObjectBuilder::Compiler::readObjectKeys(int idx, const json& n, const std::
         else if (it->is_string())
             layer = Layers::nameToLayer(it->get<std::string>());
         if (layer < 0 || layer >= Layers::kCount)
-            fail(where + ": 'layer' " + it->dump() + " is not a layer");
+            fail(where + ": 'layer' " + (it->is_primitive() ? it->dump() : std::string("of this kind")) + " is not a layer");
         else
             o.layer = layer;
     }
