@@ -103,7 +103,8 @@ protected:
 TEST_F(TemplateTest, NestedOverridesTheOuterValueWins) {
     // The world's instance of the variant overrides once more.
     write("Worlds/Level.json", R"({"objects": [{"template": "T/Sport", "name": "Mine", "position": [0, 0, 5],
-        "overrides": [{"path": "FL/Hub", "component": "TplPart", "speed": 11, "label": "mine"}]}]})");
+        "overrides": [{"path": "FL/Hub", "component": "TplPart", "speed": 11, "label": "mine"},
+                      {"path": "Body", "component": "TplPart", "index": 1, "laps": 4}]}]})");
     auto load = Worlds::load("Level");
     ASSERT_FALSE(load->failed()) << load->error();
     GameObject* mine = Worlds::find("Mine");
@@ -139,6 +140,8 @@ TEST_F(TemplateTest, NestedOverridesTheOuterValueWins) {
     EXPECT_NE(mine->findChild("Body/Light"), nullptr) << "child added by the variant";
     ASSERT_NE(part(mine->findChild("Body"), 1), nullptr) << "component added by the variant";
     EXPECT_EQ(part(mine->findChild("Body"), 1)->holder.get(), mine->findChild("FL"));
+    EXPECT_EQ(part(mine->findChild("Body"), 1)->laps, 4) << "\"index\" picks the second component of the type";
+    EXPECT_EQ(part(mine->findChild("Body"), 1)->label, "extra");
 
     // The base itself is unchanged by its variant, and a plain car is still a car.
     GameObject* car = instantiate(Resources::load<Template>("T/Car"), {}, Quaternion::identity());
@@ -274,6 +277,11 @@ TEST_F(HandlerTest, AMissingMethodIsALoadErrorNamingFileObjectAndField) {
         {R"({"name": "S", "components": [{"type": "TplScript"}], "children": [{"template": "T/Menu",
              "overrides": [{"path": "Play", "component": "TplButton", "onClick": [{"method": "onQit"}]}]}]})",
          {"object 'S/Menu'", "override 'Play'", "field 'onClick[0].method'", "no method \"onQit\" on object 'S/Menu'"}},
+        // The game's own controls: a button's click and a slider's change.
+        {R"({"name": "S", "components": [{"type": "TplScript"}], "children": [{"name": "B", "components": [
+             {"type": "Button", "onClick": [{"target": "S", "method": "onPlay"}]},
+             {"type": "Slider", "onValueChanged": [{"target": "S", "method": "onVolume"}]}]}]})",
+         {"object 'S/B'", "component 'Slider'", "field 'onValueChanged[0].method'", "no method \"onVolume\" on object 'S'"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
