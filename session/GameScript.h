@@ -43,6 +43,8 @@ public:
     bool _airTimerStarted = false;
     std::array<bool, 8> _wheelsInAir{true, true, true, true, true, true, true, true};
     bool _bodyIsTouchingGround = false;
+    // The bicycle being ridden (none while driving or walking).
+    Platform::Ref<Platform::GameObject> currentBicycle;
 
     std::vector<Platform::Ref<Platform::GameObject>> startPositionArray;
     int startPosIndex = 0;
