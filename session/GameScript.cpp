@@ -1,5 +1,7 @@
 #include "session/GameScript.h"
 
+#include <cmath>
+
 #include "core/AdditiveSceneManager.h"
 #include "core/GameData.h"
 #include "core/GameManager.h"
@@ -16,6 +18,8 @@
 #include "platform/vehicle/VehicleKit.h"
 #include "session/ui/GameMenuManager.h"
 #include "session/ui/GameUIController.h"
+#include "session/ui/OnlineLosePopupScript.h"
+#include "platform/vehicle/VehicleWheelCollider.h"
 #include "ui/LoaderPageScript.h"
 
 namespace Tolvane {
@@ -122,6 +126,118 @@ Platform::Routine GameScript::startSequence() {
     closeInputs();
     co_await Wait::seconds(3.0f);
     startTimer.invoke(roomPlayerCount());
+}
+
+// ---------------------------------------------------------------- air time
+
+int GameScript::wheelIndex(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "Wheel_Front_Left_Additional", "Wheel_Front_Right_Additional", "Wheel_Front_Left", "Wheel_Front_Right",
+        "Wheel_Back_Left", "Wheel_Back_Right", "Wheel_Back_Left_Additional", "Wheel_Back_Right_Additional"};
+    for (int i = 0; i < 8; ++i)
+        if (names[i] == name) return i;
+    return -1;
+}
+
+int GameScript::airTimeMoney(float seconds) {
+    // Round half to even: 2.5 s pays 200, 3.5 s pays 400.
+    return static_cast<int>(std::nearbyint(seconds)) * 100;
+}
+
+void GameScript::wheelInAir(int i) {
+    if (i >= 0 && i < 8) _wheelsInAir[static_cast<std::size_t>(i)] = true;
+}
+void GameScript::wheelOnGround(int i) {
+    if (i >= 0 && i < 8) _wheelsInAir[static_cast<std::size_t>(i)] = false;
+}
+bool GameScript::allWheelsInAir() const {
+    for (bool b : _wheelsInAir)
+        if (!b) return false;
+    return true;
+}
+
+void GameScript::startAirTimer() {
+    _airTimerStarted = true;
+    _airTimeStart = static_cast<float>(Platform::Time::time());
+}
+
+void GameScript::stopAirTimer() {
+    _airTimerStarted = false;
+    _airTimeStop = static_cast<float>(Platform::Time::time());
+    _airTime = _airTimeStop - _airTimeStart;
+    giveMoney();
+}
+
+void GameScript::giveMoney() {
+    PlayerModel::instance().earnCurrency(airTimeMoney(_airTime), Enums::Currency::Money);
+    if (auto* ui = UI::GameUI::GameUIController::instance()) ui->showMoney();
+}
+
+void GameScript::reportWheels() {
+    GameManager& gm = GameManager::instance();
+    if (gm.isOnline() || gm.isTraffic()) return;
+    if (auto* active = Platform::Worlds::active(); active && active->name() == "Garage") return;
+    Platform::CarController* car = gm.carController.get();
+    if (!car) return;
+    for (const auto& ref : car->allWheelColliders()) {
+        Platform::VehicleWheelCollider* wheel = ref.get();
+        if (!wheel) continue;
+        const int index = wheelIndex(wheel->gameObject().name());
+        if (index < 0) continue;
+        const Platform::GroundContact contact = wheel->groundContact();
+        if (!contact.grounded) wheelInAir(index);
+        else if (contact.layer == kFlightEndLayer) wheelOnGround(index);
+    }
+}
+
+void GameScript::update() {
+    reportWheels();
+    if (GameManager::instance().gameType != Enums::GameType::Local) return;
+    auto* ui = UI::GameUI::GameUIController::instance();
+    const bool repairing = ui && ui->isRepairing();
+    if (allWheelsInAir() && !_bodyIsTouchingGround && !_airTimerStarted && !repairing) {
+        startAirTimer();
+    } else if (_airTimerStarted && (!allWheelsInAir() || _bodyIsTouchingGround)) {
+        stopAirTimer();
+    }
+}
+
+// ---------------------------------------------------------------- online results
+
+void GameScript::showWinPopup(int) {
+    using UI::GameUI::GameMenuManager;
+    GameMenuManager* menu = GameMenuManager::instance();
+    if (menu && menu->isPageActive<UI::GameUI::OnlineWinPopupScript>()) return;
+    if (resultShown_) return; // the first result is final
+    resultShown_ = true;
+    closeInputs();
+    if (menu) {
+        menu->stopInvokeonlineTimer();
+        menu->changePage<UI::GameUI::OnlineWinPopupScript>();
+    }
+    PlayerModel::instance().earnCurrency(2500, Enums::Currency::Money);
+    GameManager::instance().destroyNetworkViews();
+    startRoutine(goToGarage());
+}
+
+void GameScript::showLosePopup() {
+    using UI::GameUI::GameMenuManager;
+    GameMenuManager* menu = GameMenuManager::instance();
+    if (menu && menu->isPageActive<UI::GameUI::OnlineLosePopupScript>()) return;
+    if (resultShown_) return;
+    resultShown_ = true;
+    closeInputs();
+    if (menu) menu->stopInvokeonlineTimer();
+    const auto* room = Platform::Net::Network::client().room();
+    if (room && room->playerCount() > 1) PlayerModel::instance().spendMoney(500);
+    if (menu) menu->changePage<UI::GameUI::OnlineLosePopupScript>();
+    GameManager::instance().destroyNetworkViews();
+    startRoutine(goToGarage());
+}
+
+Platform::Routine GameScript::goToGarage() {
+    co_await Wait::seconds(3.0f);
+    if (auto* menu = UI::GameUI::GameMenuManager::instance()) menu->backToGarage();
 }
 
 void GameScript::levelFailedAction() {

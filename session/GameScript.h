@@ -6,6 +6,7 @@
 // driving controls and the pause of play.
 
 #include <array>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Event.h"
@@ -23,6 +24,9 @@ namespace Tolvane {
 
 class GameScript : public Platform::Component {
 public:
+    // The layer of the ground that ends a flight.
+    static constexpr int kFlightEndLayer = 12;
+
     // Set in the world.
     Platform::Ref<Platform::GameObject> vehicleCamera;
     Platform::Ref<Platform::GameObject> charCamera;
@@ -58,6 +62,7 @@ public:
     static void pauseGame(bool state);
 
     void awake() override;
+    void update() override;
     void onDestroy() override;
     void visitFields(Platform::FieldVisitor& v) override;
 
@@ -66,6 +71,25 @@ public:
     void checkGameStartStatus(int ignoreThis);
     // The room's player count, for the start sequence (1 without a room).
     static int roomPlayerCount();
+
+    // Air time of free driving: wheel flags (indices by wheel name, see wheelIndex),
+    // the body flag, the measurement and its pay of 100 a second (halves to even).
+    void wheelInAir(int wheelIndex);
+    void wheelOnGround(int wheelIndex);
+    void bodyTouchedGround() { _bodyIsTouchingGround = true; }
+    void bodyStopedTouchingGround() { _bodyIsTouchingGround = false; }
+    bool allWheelsInAir() const;
+    void startAirTimer();
+    void stopAirTimer();
+    void giveMoney();
+    // The flag index of a wheel object's name, -1 for a name that reports nothing.
+    static int wheelIndex(std::string_view wheelName);
+    // What a flight of `seconds` pays.
+    static int airTimeMoney(float seconds);
+
+    // Online results: a popup shown once, the pay or the loss, and the garage 3 s later.
+    void showWinPopup(int ignorethis);
+    void showLosePopup();
 
     // The pursuit's level-failed sequence (freezes police and car, shows the lose
     // popup, returns to the garage); it comes with the pursuit flow of the session.
@@ -77,8 +101,12 @@ public:
 private:
     Platform::Routine freeDrivingSetup();
     Platform::Routine startSequence();
+    Platform::Routine goToGarage();
+    // The wheel contact reports of the driven car, once a frame.
+    void reportWheels();
 
     Platform::Ref<Platform::GameObject> playerCar_;
+    bool resultShown_ = false;
 };
 
 } // namespace Tolvane

@@ -12,6 +12,7 @@
 #include "platform/app/Application.h"
 #include "platform/engine/Core.h"
 #include "platform/engine/Time.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Graphic.h"
@@ -27,6 +28,7 @@
 #include "session/ui/DashboardScript.h"
 #include "session/ui/GameMenuManager.h"
 #include "session/ui/GameUIController.h"
+#include "session/ui/OnlineLosePopupScript.h"
 #include "session/ui/PausePanelScript.h"
 #include "support/test_support.h"
 #include "ui/LoaderPageScript.h"
@@ -387,6 +389,101 @@ TEST_F(SessionTest, TheOnlineStartSequenceWaitsForTheHoldFlagThenRaisesStartTime
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(count, 1);
     GameScript::startTimer.remove(handler);
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST(AirTimeRulesTest, FlightsPayAWholeSecondTimesAHundredRoundedHalfToEven) {
+    struct Case {
+        float seconds;
+        int money;
+    } cases[] = {{2.5f, 200}, {3.5f, 400}, {0.4f, 0}, {0.6f, 100}, {1.49f, 100}, {7.0f, 700}};
+    for (const Case& c : cases) EXPECT_EQ(GameScript::airTimeMoney(c.seconds), c.money) << c.seconds;
+}
+
+TEST(AirTimeRulesTest, WheelNamesGiveTheirFlagIndices) {
+    struct Case {
+        const char* name;
+        int index;
+    } cases[] = {{"Wheel_Front_Left_Additional", 0}, {"Wheel_Front_Right_Additional", 1}, {"Wheel_Front_Left", 2},
+                 {"Wheel_Front_Right", 3}, {"Wheel_Back_Left", 4}, {"Wheel_Back_Right", 5},
+                 {"Wheel_Back_Left_Additional", 6}, {"Wheel_Back_Right_Additional", 7}, {"Wheel", -1},
+                 {"wheel_back_left", -1}};
+    for (const Case& c : cases) EXPECT_EQ(GameScript::wheelIndex(c.name), c.index) << c.name;
+}
+
+class AirTimeTest : public SessionTest {
+protected:
+    // A wide box under the car, on the given layer.
+    void groundUnderTheCar(int layer) {
+        GameObject* ground = GameObject::create("TestGround");
+        ground->layer(layer);
+        Vector3 at = car()->gameObject().position();
+        ground->position({at.x, at.y - 1.5f, at.z});
+        ground->addComponent<BoxCollider>()->size = {400, 1, 400};
+    }
+    GameScript* session() { return GameManager::instance().gameScript.get(); }
+};
+
+TEST_F(AirTimeTest, AJumpFromLayerTwelveGroundPaysItsAirTimeOnLanding) {
+    enter();
+    groundUnderTheCar(GameScript::kFlightEndLayer);
+    seconds(2);
+    for (int i = 2; i <= 5; ++i) EXPECT_FALSE(session()->_wheelsInAir[static_cast<std::size_t>(i)]) << i;
+    EXPECT_FALSE(session()->_airTimerStarted);
+    const int before = PlayerModel::instance().money();
+    // Up 10 m and let go: about 1.4 s of flight.
+    GameObject& body = car()->gameObject();
+    body.position(body.position() + Vector3{0, 10, 0});
+    car()->rigid()->velocity({0, 0, 0});
+    ASSERT_GT(framesUntil([&] { return session()->_airTimerStarted; }, 60), 0);
+    ASSERT_GT(framesUntil([&] { return !session()->_airTimerStarted; }, 300), 0);
+    EXPECT_GT(session()->_airTime, 1.1f);
+    EXPECT_LT(session()->_airTime, 1.8f);
+    EXPECT_EQ(PlayerModel::instance().money(), before + GameScript::airTimeMoney(session()->_airTime));
+    auto* money = GameUIController::instance()->moneyTexts[0].get();
+    EXPECT_EQ(money->text(), std::to_string(PlayerModel::instance().money())) << "the money texts are refreshed";
+}
+
+TEST_F(AirTimeTest, LandingOnAnotherLayerDoesNotEndTheFlight) {
+    enter();
+    groundUnderTheCar(0);
+    seconds(2);
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(session()->_wheelsInAir[static_cast<std::size_t>(i)]) << i;
+    EXPECT_TRUE(session()->_airTimerStarted) << "the car stands, but not on flight-ending ground";
+}
+
+TEST_F(AirTimeTest, NoMeasurementWhileTheCarIsBeingReset) {
+    enter();
+    groundUnderTheCar(GameScript::kFlightEndLayer);
+    seconds(2);
+    ASSERT_FALSE(session()->_airTimerStarted);
+    GameUIController::instance()->onRefresh();
+    GameObject& body = car()->gameObject();
+    body.position(body.position() + Vector3{0, 3, 0});
+    frames(20);
+    EXPECT_TRUE(session()->allWheelsInAir());
+    EXPECT_FALSE(session()->_airTimerStarted) << "no measurement during the reset's second";
+}
+
+TEST_F(SessionTest, TheFirstOnlineResultIsFinalAndPaysOnce) {
+    enter(GameType::Online);
+    GameScript* s = GameManager::instance().gameScript.get();
+    const int before = PlayerModel::instance().money();
+    s->showWinPopup(0);
+    s->showWinPopup(0);
+    s->showLosePopup();
+    EXPECT_EQ(PlayerModel::instance().money(), before + 2500);
+    frames(1);
+    EXPECT_TRUE(menu->isPageActive<UI::GameUI::OnlineWinPopupScript>());
+    EXPECT_FALSE(menu->isPageActive<UI::GameUI::OnlineLosePopupScript>());
+    EXPECT_FALSE(GameScript::inputsOpen());
+    seconds(3.2f);
+    ASSERT_GT(framesUntil([] { return Worlds::isLoaded("Garage"); }), 0) << "the garage follows 3 s later";
 }
 
 } // namespace
