@@ -70,6 +70,8 @@ public:
     void loadOnlineMode(bool withAd);
     void setQuality(Enums::Quality quality);
     void backToGarage();
+    // Every networked view the multiplayer client knows is destroyed.
+    void destroyNetworkViews();
     void doDeathAction();
     void disconnectFromOnline();
 

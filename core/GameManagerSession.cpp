@@ -15,14 +15,17 @@ namespace Tolvane {
 using Platform::Log;
 namespace Net = Platform::Net;
 
+void GameManager::destroyNetworkViews() {
+    // The view components go (their objects stay), and the client's record of them.
+    for (NetworkView* view : Platform::Worlds::findObjectsOfType<NetworkView>(true)) Platform::Component::destroy(view);
+    Net::Network::client().destroyLocalViews();
+}
+
 void GameManager::backToGarage() {
     // The arena payout reads the owner of the local car's view as it is now, before
     // the view goes.
     const ViewOwner owner = gameType == Enums::GameType::Arena ? localVehicleOwner() : ViewOwner{};
-    // Every networked view goes: the view components (their objects stay) and the
-    // client's record of them.
-    for (NetworkView* view : Platform::Worlds::findObjectsOfType<NetworkView>(true)) Platform::Component::destroy(view);
-    Net::Network::client().destroyLocalViews();
+    destroyNetworkViews();
     Platform::Time::timeScale(1);
     WorldManager::instance().loadPreloader(Enums::MainWorlds::Garage);
     // The payout and the disconnect run under one guard: a failure skips what

@@ -27,6 +27,10 @@ void SoundEffects::awake() {
     setGameSounds();
 }
 
+void SoundEffects::playClick() {
+    if (instance) playSound(instance->buttonClick2.get());
+}
+
 void SoundEffects::playSound(AudioClip* audioClip) {
     SoundEffects* s = instance.get();
     if (!s) return;

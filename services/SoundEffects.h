@@ -29,6 +29,8 @@ public:
 
     // The instance's audio source plays the clip once, on top of what it plays.
     static void playSound(Platform::AudioClip* audioClip);
+    // The standard button click (buttonClick2) that every button handler plays first.
+    static void playClick();
     // This script's audio source plays the clip once (for direct binding to controls).
     void playSoundInspector(Platform::AudioClip* audioClip);
     // mute with the stored soundOff; listener volume = the stored soundVolume.

@@ -1,21 +1,112 @@
 #pragma once
-// The session controller of the Game world. This is the start of the class: it
-// registers itself with the game manager while it lives (so the world loader adds
-// the game world) and offers the level-failed entry of the pursuit; the session
-// set-up of each game type comes with the session.
+// The session controller of the Game world: one script, created with the world and
+// destroyed with it. It builds the session of the game type recorded in the game
+// manager: waits for the in-game menu, the game world and the start position,
+// creates the player's car and shows the game UI; it also holds the lock of the
+// driving controls and the pause of play.
 
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/Event.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Object.h"
+#include "platform/engine/Routine.h"
+
+namespace Tolvane::Platform {
+class Template;
+}
 
 namespace Tolvane {
 
 class GameScript : public Platform::Component {
 public:
+    // The layer of the ground that ends a flight.
+    static constexpr int kFlightEndLayer = 12;
+
+    // Set in the world.
+    Platform::Ref<Platform::GameObject> vehicleCamera;
+    Platform::Ref<Platform::GameObject> charCamera;
+    Platform::Ref<Platform::GameObject> pursuitManager;
+    Platform::Ref<Platform::GameObject> policeHolder;
+
+    // The walking character's template ("Characters/" + the profile's character).
+    Platform::Ref<Platform::Template> dynamicCharacter;
+    Platform::Ref<Platform::GameObject> currentCharacter;
+    // Hold flag of the online start sequence: while true the start waits.
+    bool startGameStatus = false;
+    // Raised by the online start sequence with the room's player count.
+    static Platform::Event<int> startTimer;
+    // Raised when a pursuit level is passed.
+    static Platform::Event<> enterNewLevelAction;
+
+    float _airTimeStart = 0, _airTimeStop = 0, _airTime = 0;
+    bool _airTimerStarted = false;
+    std::array<bool, 8> _wheelsInAir{true, true, true, true, true, true, true, true};
+    bool _bodyIsTouchingGround = false;
+    // The bicycle being ridden (none while driving or walking).
+    Platform::Ref<Platform::GameObject> currentBicycle;
+
+    std::vector<Platform::Ref<Platform::GameObject>> startPositionArray;
+    int startPosIndex = 0;
+    std::vector<Platform::Ref<Platform::GameObject>> spawnPlaforms;
+
+    // The driving controls: while closed the player cannot steer, accelerate or brake.
+    static void openInputs();
+    static void closeInputs();
+    static bool inputsOpen();
+    // Time scale 0 with true, 1 with false.
+    static void pauseGame(bool state);
+
     void awake() override;
+    void update() override;
     void onDestroy() override;
+    void visitFields(Platform::FieldVisitor& v) override;
+
+    // Online start sequence: waits for the hold flag, closes the inputs, waits 3 s of
+    // game time and raises startTimer with the room's player count (ignoreThis unused).
+    void checkGameStartStatus(int ignoreThis);
+    // The room's player count, for the start sequence (1 without a room).
+    static int roomPlayerCount();
+
+    // Air time of free driving: wheel flags (indices by wheel name, see wheelIndex),
+    // the body flag, the measurement and its pay of 100 a second (halves to even).
+    void wheelInAir(int wheelIndex);
+    void wheelOnGround(int wheelIndex);
+    void bodyTouchedGround() { _bodyIsTouchingGround = true; }
+    void bodyStopedTouchingGround() { _bodyIsTouchingGround = false; }
+    bool allWheelsInAir() const;
+    void startAirTimer();
+    void stopAirTimer();
+    void giveMoney();
+    // The flag index of a wheel object's name, -1 for a name that reports nothing.
+    static int wheelIndex(std::string_view wheelName);
+    // What a flight of `seconds` pays.
+    static int airTimeMoney(float seconds);
+
+    // Online results: a popup shown once, the pay or the loss, and the garage 3 s later.
+    void showWinPopup(int ignorethis);
+    void showLosePopup();
 
     // The pursuit's level-failed sequence (freezes police and car, shows the lose
     // popup, returns to the garage); it comes with the pursuit flow of the session.
     void levelFailedAction();
+
+    // The car the set-up created (none before it).
+    Platform::GameObject* playerCar() const { return playerCar_.get(); }
+
+private:
+    Platform::Routine freeDrivingSetup();
+    Platform::Routine startSequence();
+    Platform::Routine goToGarage();
+    // The wheel contact reports of the driven car, once a frame.
+    void reportWheels();
+
+    Platform::Ref<Platform::GameObject> playerCar_;
+    bool resultShown_ = false;
 };
 
 } // namespace Tolvane

@@ -1,12 +1,62 @@
 #include "session/ui/CountDownTimerScript.h"
 
+#include "core/GameManager.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Core.h"
+#include "services/SoundEffects.h"
+#include "session/GameScript.h"
+#include "session/ui/GameMenuManager.h"
 
 namespace Tolvane::UI::GameUI {
 
+void CountDownTimerScript::visitFields(Platform::FieldVisitor& v) {
+    v.field("num", num);
+    v.field("numSprites", numSprites);
+    v.field("go", go);
+    v.field("sounds", sounds);
+}
+
 void CountDownTimerScript::show() {
     ++timesShown;
-    if (!gameObject().activeSelf()) gameObject().setActive(true);
+    AbstractMessageUIScript::show();
+    // A second showing restarts the count instead of running two side by side.
+    if (countdown_.running()) stopRoutine(countdown_);
+    countdown_ = startRoutine(countdown());
+}
+
+void CountDownTimerScript::step(std::size_t i) {
+    if (i < sounds.size()) SoundEffects::playSound(sounds[i].get());
+    if (i < 3) {
+        if (num) {
+            if (i < numSprites.size()) num->sprite = numSprites[i];
+            num->gameObject().setActive(true);
+        }
+        if (go) go->setActive(false);
+    } else {
+        if (num) num->gameObject().setActive(false);
+        if (go) go->setActive(true);
+    }
+}
+
+Platform::Routine CountDownTimerScript::countdown() {
+    for (std::size_t i = 0; i < 4; ++i) {
+        step(i);
+        co_await Platform::Wait::seconds(1.0f);
+    }
+    switch (GameManager::instance().gameType) {
+    case Enums::GameType::Pursuit:
+        // The pursuit intro camera comes with the pursuit; until then the count opens the controls.
+        Platform::Log::info("CountDownTimerScript: no pursuit intro camera yet; opening the controls");
+        GameScript::openInputs();
+        break;
+    case Enums::GameType::Online:
+        GameScript::openInputs();
+        if (auto* menu = GameMenuManager::instance()) menu->startOnlinetimer();
+        break;
+    default:
+        break;
+    }
+    hide();
 }
 
 } // namespace Tolvane::UI::GameUI

@@ -1,6 +1,15 @@
 #include "session/ui/GameMenuManager.h"
 
+#include "core/GameManager.h"
+#include "core/WorldManager.h"
+#include "input/InputManager.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Core.h"
+#include "platform/engine/Time.h"
+#include "profile/PlayerModel.h"
+#include "services/AdsController.h"
+#include "session/ui/GameUIController.h"
+#include "ui/LoaderPageScript.h"
 
 namespace Tolvane::UI::GameUI {
 
@@ -13,10 +22,63 @@ Platform::Ref<GameMenuManager>& current() {
 
 GameMenuManager* GameMenuManager::instance() { return current().get(); }
 
-void GameMenuManager::awake() { current() = this; }
+void GameMenuManager::visitFields(Platform::FieldVisitor& v) {
+    v.field("moneyPanel", moneyPanel);
+    v.field("pageEngine", pageEngine);
+    v.field("messageEngine", messageEngine);
+}
+
+void GameMenuManager::awake() {
+    current() = this;
+    InputManager::registerTouch(std::string(Enums::enumName(PlayerModel::instance().controlType())));
+    if (moneyPanel) moneyPanel->setActive(GameManager::instance().gameType == Enums::GameType::Local);
+}
+
+// The engines register their pages when they wake, which may be after this manager.
+void GameMenuManager::start() {
+    if (!pageEngine) Platform::Log::warning("GameMenuManager: no page engine; the in-game pages are off");
+    else showPage<LoaderPageScript>();
+}
 
 void GameMenuManager::onDestroy() {
     if (current().get() == this) current() = nullptr;
+}
+
+void GameMenuManager::hideAllPages() {
+    if (auto* e = pageEngine.get()) e->hideAll();
+}
+
+void GameMenuManager::startOnlinetimer() {
+    stopInvokeonlineTimer();
+    timer_ = startRoutine(onlineTimer());
+}
+
+void GameMenuManager::stopInvokeonlineTimer() {
+    if (timer_.running()) stopRoutine(timer_);
+    timer_ = {};
+}
+
+Platform::Routine GameMenuManager::onlineTimer() {
+    const double startTime = Platform::Time::time();
+    for (;;) {
+        setTimer(static_cast<float>(Platform::Time::time() - startTime));
+        co_await Platform::Wait::frame();
+    }
+}
+
+void GameMenuManager::setTimer(float timer) {
+    if (auto* ui = GameUIController::instance()) ui->setTimer(timer);
+}
+
+void GameMenuManager::backToGarage() {
+    showPage<LoaderPageScript>();
+    AdsController::loadAndShowInterstitial("back_to_garage");
+    GameManager::instance().backToGarage();
+}
+
+void GameMenuManager::restartGame() {
+    hideAllPages();
+    WorldManager::instance().loadPreloader(Enums::MainWorlds::Game);
 }
 
 } // namespace Tolvane::UI::GameUI

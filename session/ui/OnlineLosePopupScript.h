@@ -1,15 +1,23 @@
 #pragma once
-// The online lose popup page. This is the start of the class: showing it activates
-// its object; its garage button comes with the in-game menu.
+// The result popups of an online race: showing one pauses the game's sounds; its
+// garage button returns to the garage.
 
-#include "platform/engine/Component.h"
+#include "ui/AbstractUIScript.h"
 
 namespace Tolvane::UI::GameUI {
 
-class OnlineLosePopupScript : public Platform::Component {
+class OnlineResultPopup : public AbstractUIScript {
 public:
     int timesShown = 0;
-    void show();
+    void show() override;
+    void onGarege();
 };
+
+class OnlineWinPopupScript : public OnlineResultPopup {};
+class OnlineLosePopupScript : public OnlineResultPopup {};
+
+// Messages of the in-game message engine with no behaviour of their own.
+class WaitingForPlayersMessageScript : public AbstractMessageUIScript {};
+class LoseConnectionMessageScript : public AbstractMessageUIScript {};
 
 } // namespace Tolvane::UI::GameUI

@@ -231,10 +231,13 @@ TEST_F(VehiclesNetTest, CarPropertiesArePublishedInTheirOrder) {
 
 TEST_F(VehiclesNetTest, StartTimerLocksTheControlsOnEveryClient) {
     carOnBothSides();
+    GameObject* messages = GameObject::create("Messages");
     GameObject* countdown = GameObject::create("CountDown");
+    countdown->setParent(messages);
     countdown->setActive(false);
     auto* timer = countdown->addComponent<UI::GameUI::CountDownTimerScript>();
-    GameObject::create("Menu")->addComponent<UI::GameUI::GameMenuManager>();
+    auto* engine = messages->addComponent<UI::MessageEngineScript>();
+    GameObject::create("Menu")->addComponent<UI::GameUI::GameMenuManager>()->messageEngine = engine;
     local->runTimer(2);
     EXPECT_TRUE(VehicleKit::controlsLocked());
     EXPECT_EQ(timer->timesShown, 1) << "the call to all runs on the sender at once";

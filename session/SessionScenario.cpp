@@ -1,0 +1,52 @@
+// Scenario values of a session, as a player sees them: "car.health" (the local car's
+// health, "none" without one), "player.mode" ("car", "walking" or "bicycle"),
+// "session.controls" ("open" or "closed") and "dashboard.speed" (the number shown).
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/GameManager.h"
+#include "platform/engine/World.h"
+#include "platform/runner/Scenario.h"
+#include "platform/vehicle/CarController.h"
+#include "platform/vehicle/VehicleKit.h"
+#include "session/GameScript.h"
+#include "session/ui/DashboardScript.h"
+#include "vehicles/AbstractBehaviourScript.h"
+#include "vehicles/VehicleScript.h"
+
+namespace Tolvane {
+namespace {
+
+bool registerSessionValues() {
+    using Platform::Scenario;
+    Scenario::addValue("car.health", []() -> std::optional<std::string> {
+        auto* local = GameManager::instance().playerRefference.get();
+        if (!local) return std::string("none");
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", local->health);
+        return std::string(buf);
+    });
+    Scenario::addValue("player.mode", []() -> std::optional<std::string> {
+        GameScript* session = GameManager::instance().gameScript.get();
+        if (session && session->currentBicycle) return std::string("bicycle");
+        Platform::CarController* car = GameManager::instance().carController.get();
+        auto* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr;
+        if (script && script->walkBool) return std::string("walking");
+        return std::string(car ? "car" : "none");
+    });
+    Scenario::addValue("session.controls", []() -> std::optional<std::string> {
+        return std::string(GameScript::inputsOpen() ? "open" : "closed");
+    });
+    Scenario::addValue("dashboard.speed", []() -> std::optional<std::string> {
+        auto* dash = Platform::Worlds::findObjectOfType<UI::GameUI::DashboardScript>();
+        if (!dash || !dash->speedometer) return std::string("none");
+        return dash->speedometer->text();
+    });
+    return true;
+}
+
+[[maybe_unused]] const bool registered = registerSessionValues();
+
+} // namespace
+} // namespace Tolvane
