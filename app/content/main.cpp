@@ -69,12 +69,41 @@ int drawIcons(const fs::path& assets) {
 
 } // namespace
 
+// A larger picture of one template, for looking at a design while working on it.
+int preview(const fs::path& assets, const std::string& templatePath, const std::string& out) {
+    IconStudio studio;
+    std::string message;
+    if (!studio.open(assets.string(), 512, message)) {
+        std::fprintf(stderr, "make-content: no offscreen context: %s\n", message.c_str());
+        return 1;
+    }
+    IconView v;
+    if (templatePath.rfind("Vehicles/", 0) == 0) {
+        const CarDesign* d = findCarDesign(templatePath.substr(9));
+        v.settleSeconds = 1;
+        v.groundY = d ? d->physics.groundY() : 0;
+        v.target = {0, v.groundY + 0.6f, 0};
+        v.eye = {4.6f, v.groundY + 1.5f, 5.2f};
+    } else if (templatePath.rfind("Characters/", 0) == 0 || templatePath.rfind("BicycleFirstView/", 0) == 0) {
+        v.target = {0, 0.9f, 0};
+        v.eye = {1.6f, 1.4f, 3.2f};
+    } else {
+        v.eye = {-0.62f, 0.05f, -0.18f};
+        v.target = {0, 0, 0};
+    }
+    const bool ok = writeIcon(out, studio.shoot(templatePath, v));
+    studio.close();
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make-content ASSETS_DIR [--no-icons]\n");
+        std::fprintf(stderr, "usage: make-content ASSETS_DIR [--no-icons]\n"
+                             "       make-content ASSETS_DIR --preview TEMPLATE FILE.png\n");
         return 2;
     }
     const fs::path assets = argv[1];
+    if (argc == 5 && std::string(argv[2]) == "--preview") return preview(assets, argv[3], argv[4]);
     const bool icons = !(argc > 2 && std::string(argv[2]) == "--no-icons");
     int written = 0;
     for (const GeneratedFile& f : generate()) {

@@ -136,7 +136,10 @@ json carTemplate(const CarDesign& d) {
         const Vector3 mount{w.side * p.wheelX, p.wheelY, w.axle * p.wheelZ};
         const Vector3 centre = mount - Vector3{0, hang, 0};
         const float yaw = w.side > 0 ? 180.0f : 0.0f;
-        json brake = node("Brake_" + s, {0, -hang, 0}, json::array(),
+        // The wheel reaches inwards from its mount by the tyre's width (the customizer's
+        // offset); the brake sits inside it, the absorber just beyond it.
+        const float wheelWidth = kTyreWidth * modelScale * sizeScale;
+        json brake = node("Brake_" + s, {-w.side * 0.6f * wheelWidth, -hang, 0}, json::array(),
                           json::array({node("BrakeDisc", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "BrakeDisc"), kBrakeColour)})),
                                        node("Caliper", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "Caliper"), kCaliperColour)}))}));
         brake["rotation"] = vec({0, yaw, 0});
@@ -171,7 +174,7 @@ json carTemplate(const CarDesign& d) {
         }
 
         // The shock absorber: its top on the body above the wheel, its foot at the hub.
-        const float inset = 0.22f;
+        const float inset = wheelWidth + 0.08f;
         const Vector3 top{w.side * (p.wheelX - inset), centre.y + 0.36f, w.axle * p.wheelZ};
         const Vector3 foot{w.side * (p.wheelX - inset + 0.04f), centre.y + 0.02f, w.axle * p.wheelZ};
         const float d2 = Vector3::distance(top, foot);
