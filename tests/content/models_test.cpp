@@ -24,6 +24,8 @@ struct CarCase {
     const char* tag;
 };
 
+void PrintTo(const CarCase& c, std::ostream* os) { *os << c.path; }
+
 const CarCase kCars[] = {
     {"Vehicles/BMW3", false, ""},           {"Vehicles/BMW850", false, ""},  {"Vehicles/BMWTURBO", false, ""},
     {"Vehicles/BMWM3E46", false, ""},       {"Vehicles/I8", false, ""},      {"Vehicles/X5M", false, ""},
