@@ -47,6 +47,12 @@ public:
         const CarDesign& d = d_;
         if (z >= d.windscreenZ) return lerp(d.hoodH, d.noseH, smooth(d.windscreenZ, noseZ_, z));
         if (z <= d.rearWindowZ) return lerp(d.deckH, d.tailH, smooth(d.rearWindowZ, tailZ_, z));
+        if (d.waistH > 0) {
+            // A level waist, meeting the deck and the hood over the last half metre.
+            const float toDeck = smooth(d.rearWindowZ + 0.5f, d.rearWindowZ, z);
+            const float toHood = smooth(d.windscreenZ - 0.5f, d.windscreenZ, z);
+            return lerp(lerp(d.waistH, d.deckH, toDeck), d.hoodH, toHood);
+        }
         return lerp(d.deckH, d.hoodH, smooth(d.rearWindowZ, d.windscreenZ, z));
     }
     float cabinAt(float z) const {
@@ -73,7 +79,8 @@ public:
         s.pillar = pillar;
         const float end = std::max(smooth(noseZ_ - 0.5f, noseZ_, z), smooth(tailZ_ + 0.5f, tailZ_, z));
         const float w = width_ * 0.5f * lerp(1.0f, taper_, end);
-        const float belt = beltAt(z);
+        // The wings stand clear above the arches, whatever the hood line does.
+        const float belt = std::max(beltAt(z), bottomAt(z) + 0.07f);
         const float bottom = std::min(bottomAt(z), belt - 0.06f);
         const float sill = std::min(bottom + 0.16f, belt - 0.03f);
         const float c = s.cabin;
@@ -126,7 +133,8 @@ public:
                 auto P = [&](const Section& s, int k) { return Vector3{s.p[k].x * side, s.p[k].y, s.p[k].z}; };
                 for (int k = 0; k < 4; ++k) {
                     LowPolyMesh* target = &m.body;
-                    if (k == 2 && (screen || underRoof) && !pillar) target = &m.glass;
+                    const bool sideGlass = (a.z + b.z) * 0.5f > d.sideGlassRearZ;
+                    if (k == 2 && (screen || underRoof) && !pillar && sideGlass) target = &m.glass;
                     if (k == 3 && screen) target = &m.glass;
                     const Vector3 mid = (P(a, k) + P(a, k + 1) + P(b, k) + P(b, k + 1)) * 0.25f;
                     Vector3 out = mid - Vector3{0, centre.y, mid.z};
@@ -359,6 +367,7 @@ std::vector<CarDesign> makeDesigns() {
     d.noseZ = 2.4f, d.tailZ = -2.4f, d.clearance = 0.18f, d.noseH = 0.85f, d.hoodH = 1.1f, d.deckH = 1.9f, d.tailH = 1.9f;
     d.roofH = 2.0f, d.windscreenZ = 1.45f, d.roofFrontZ = 0.95f, d.roofRearZ = -2.35f, d.rearWindowZ = -2.38f;
     d.roofWidth = 0.95f, d.endTaper = 0.97f, d.width = 1.9f, d.bPillar = false;
+    d.waistH = 1.15f, d.sideGlassRearZ = 0.7f;
     d.bodyColor = hex(0xF5F5F5);
     add(d);
     d = traffic("Pickup", 1900);
@@ -374,6 +383,8 @@ std::vector<CarDesign> makeDesigns() {
 } // namespace
 
 CarMeshes buildCar(const CarDesign& design) { return CarBuilder(design).build(); }
+
+float beltY(const CarDesign& design, float z) { return CarBuilder(design).beltAt(z) + design.physics.groundY(); }
 
 const std::vector<CarDesign>& carDesigns() {
     static const std::vector<CarDesign> all = makeDesigns();

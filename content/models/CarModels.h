@@ -45,6 +45,9 @@ struct CarDesign {
     float clearance = 0.14f;
     float noseH = 0.62f, hoodH = 0.88f, deckH = 0.95f, tailH = 0.8f, roofH = 1.4f;
     float windscreenZ = 0.75f, roofFrontZ = 0.15f, roofRearZ = -0.95f, rearWindowZ = -1.45f;
+    // The belt under the cabin (below 0: running from the deck to the hood) and where
+    // the side windows end towards the back (a van's cargo box has none).
+    float waistH = -1, sideGlassRearZ = -10;
     // Plan: full width, roof width as a fraction, narrowing of the nose and tail.
     float width = 1.78f, roofWidth = 0.8f, endTaper = 0.9f;
     bool bPillar = true;
@@ -66,6 +69,8 @@ struct CarMeshes {
 };
 
 CarMeshes buildCar(const CarDesign& design);
+// Height of the body's belt (the top of the wings, hood and deck) at z, in the car's axes.
+float beltY(const CarDesign& design, float z);
 
 // Every car design of the game: the seven models first, in the order of the car list,
 // then the police car, the arena robot and the traffic cars.

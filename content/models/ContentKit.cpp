@@ -15,11 +15,16 @@ using Platform::Color;
 namespace {
 
 json vec(Vector3 v) {
-    auto r = [](float f) { return std::round(f * 10000.0f) / 10000.0f; };
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e4) / 1e4; };
     return json::array({r(v.x), r(v.y), r(v.z)});
 }
+double num(float f) { return std::round(static_cast<double>(f) * 1e4) / 1e4; }
+json quat(Platform::Quaternion q) {
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e5) / 1e5; };
+    return json::array({r(q.x), r(q.y), r(q.z), r(q.w)});
+}
 json colour(Color c) {
-    auto r = [](float f) { return std::round(f * 1000.0f) / 1000.0f; };
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e3) / 1e3; };
     return json::array({r(c.r), r(c.g), r(c.b), r(c.a)});
 }
 
@@ -92,14 +97,14 @@ json carTemplate(const CarDesign& d) {
     const CarPhysics& p = d.physics;
     const std::string file = fileOf(d.name);
     json components = json::array();
-    components.push_back({{"type", "Rigidbody"}, {"mass", p.mass}, {"centerOfMass", vec({0, 0.25f, 0})}});
+    components.push_back({{"type", "Rigidbody"}, {"mass", num(p.mass)}, {"centerOfMass", vec({0, 0.25f, 0})}});
     components.push_back({{"type", "CarController"},
-                          {"maxspeed", p.maxspeed},
+                          {"maxspeed", num(p.maxspeed)},
                           {"_wheelTypeChoise", p.drive},
-                          {"engineTorque", p.engineTorque},
-                          {"brakeTorque", p.brakeTorque},
+                          {"engineTorque", num(p.engineTorque)},
+                          {"brakeTorque", num(p.brakeTorque)},
                           {"totalGears", p.totalGears},
-                          {"biasedWheelTorque", p.biasedWheelTorque},
+                          {"biasedWheelTorque", num(p.biasedWheelTorque)},
                           {"frontLeftWheel", "Car/Wheel_Front_Left"},
                           {"frontRightWheel", "Car/Wheel_Front_Right"},
                           {"rearLeftWheel", "Car/Wheel_Back_Left"},
@@ -148,10 +153,10 @@ json carTemplate(const CarDesign& d) {
         json collider = node("Wheel_" + s, mount,
                              json::array({{{"type", "VehicleWheelCollider"}, {"camber", 0}, {"wheelModel", "Car/" + modelName}},
                                           {{"type", "WheelCollider"},
-                                           {"radius", p.wheelRadius},
-                                           {"suspensionDistance", p.suspensionDistance},
-                                           {"spring", p.spring},
-                                           {"damper", p.damper}}}),
+                                           {"radius", num(p.wheelRadius)},
+                                           {"suspensionDistance", num(p.suspensionDistance)},
+                                           {"spring", num(p.spring)},
+                                           {"damper", num(p.damper)}}}),
                              json::array({brake}));
         children.push_back(collider);
 
@@ -175,16 +180,18 @@ json carTemplate(const CarDesign& d) {
 
         // The shock absorber: its top on the body above the wheel, its foot at the hub.
         const float inset = wheelWidth + 0.08f;
-        const Vector3 top{w.side * (p.wheelX - inset), centre.y + 0.36f, w.axle * p.wheelZ};
+        const float topY = std::min(centre.y + 0.36f, beltY(d, w.axle * p.wheelZ) - 0.08f); // under the wing
+        const Vector3 top{w.side * (p.wheelX - inset), topY, w.axle * p.wheelZ};
         const Vector3 foot{w.side * (p.wheelX - inset + 0.04f), centre.y + 0.02f, w.axle * p.wheelZ};
         const float d2 = Vector3::distance(top, foot);
         json spring = node("Spring", {0, 0, 0.05f}, json::array({renderer(meshPath("Wheels", "Spring"), {0.9f, 0.75f, 0.1f, 1})}));
         spring["scale"] = vec({1, 1, (d2 - 0.1f) / kSpringLength});
         json up = node("AbsorberUp", top, json::array({renderer(meshPath("Wheels", "AbsorberUp"), {0.2f, 0.2f, 0.22f, 1})}),
                        json::array({spring}));
-        up["rotation"] = vec({90, 0, 0}); // looks down at its foot
+        // The two ends face each other, with the car's forward as their up.
+        up["rotation"] = quat(Platform::Quaternion::lookRotation(foot - top, {0, 0, 1}));
         json down = node("AbsorberDown", foot, json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1})}));
-        down["rotation"] = vec({-90, 0, 0});
+        down["rotation"] = quat(Platform::Quaternion::lookRotation(top - foot, {0, 0, 1}));
         suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array(), json::array({up, down})));
     }
 
