@@ -58,7 +58,7 @@ std::string fileOf(const std::string& name) {
 }
 
 const Color kDiskColour{0.78f, 0.79f, 0.81f, 1};
-const Color kTyreColour{0.08f, 0.08f, 0.09f, 1};
+const Color kTyreColour{0.12f, 0.12f, 0.13f, 1};
 const Color kBrakeColour{0.42f, 0.42f, 0.44f, 1};
 const Color kCaliperColour{0.75f, 0.12f, 0.1f, 1};
 const Color kHeadlightColour{1.0f, 0.97f, 0.85f, 1};

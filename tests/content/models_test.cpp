@@ -224,3 +224,35 @@ TEST_F(ContentTest, CharactersAndBicyclesCarryTheirParts) {
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+// Each of the seven models has its own proportions: no two share length, height and
+// width (the glass included, which tells a fastback from a saloon).
+TEST_F(ContentTest, TheSevenModelsHaveTheirOwnProportions) {
+    struct Shape {
+        std::string name;
+        Vector3 body, glassMin, glassMax;
+    };
+    std::vector<Shape> shapes;
+    for (const std::string& member : Content::carMembers()) {
+        GameObject* car = spawn("Vehicles/" + member);
+        ASSERT_NE(car, nullptr) << member;
+        const Bounds& b = drawn(car->findChild("Model/BodyPaint"), member)->meshData()->bounds();
+        const Bounds& g = drawn(car->findChild("Model/Glass"), member)->meshData()->bounds();
+        shapes.push_back({member, b.max - b.min, g.min, g.max});
+    }
+    auto apart = [](Vector3 a, Vector3 b) {
+        return std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+            const float d = std::max({apart(shapes[i].body, shapes[j].body), apart(shapes[i].glassMin, shapes[j].glassMin),
+                                      apart(shapes[i].glassMax, shapes[j].glassMax)});
+            EXPECT_GT(d, 0.03f) << shapes[i].name << " and " << shapes[j].name << " share one silhouette";
+        }
+}
+
+} // namespace
+} // namespace Tolvane::Testing
