@@ -253,10 +253,14 @@ json characterTemplate(const CharacterDesign& c) {
         return n;
     };
     const float hip = kLegLength;
+    const Color eyes{0.08f, 0.08f, 0.1f, 1};
     json head = part("Head", {0, kTorsoLength + 0.02f, 0}, "Head", c.skin,
-                     json::array({part("Hair", {0, 0, 0}, "Hair_" + std::to_string(hair), c.hair)}));
-    json armL = part("Arm_Left", {-0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt);
-    json armR = part("Arm_Right", {0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt);
+                     json::array({part("Hair", {0, 0, 0}, "Hair_" + std::to_string(hair), c.hair),
+                                  part("Eyes", {0, 0, 0}, "Eyes", eyes)}));
+    json armL = part("Arm_Left", {-0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt,
+                     json::array({part("Hand_Left", {0, -kArmLength, 0}, "Hand", c.skin)}));
+    json armR = part("Arm_Right", {0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt,
+                     json::array({part("Hand_Right", {0, -kArmLength, 0}, "Hand", c.skin)}));
     json torso = part("Torso", {0, hip, 0}, "Torso", c.shirt, json::array({head, armL, armR}));
     torso["scale"] = vec({b, 1, 1});
     json legL = part("Leg_Left", {-0.1f * b, hip, 0}, "Leg", c.trousers);
@@ -329,8 +333,15 @@ std::vector<GeneratedFile> generate() {
     mesh(meshPath("Characters", "Torso"), buildTorso());
     mesh(meshPath("Characters", "Leg"), buildLeg());
     mesh(meshPath("Characters", "Arm"), buildArm());
-    mesh(meshPath("Characters", "Head"), buildHead());
-    for (int s = 0; s < 3; ++s) mesh(meshPath("Characters", "Hair_" + std::to_string(s)), buildHair(s));
+    // Heads a fifth larger than life: the game's people read better from the camera.
+    auto bigHead = [](LowPolyMesh m) {
+        m.transform({1.2f, 1.2f, 1.2f}, 0, {0, 0, 0});
+        return m;
+    };
+    mesh(meshPath("Characters", "Head"), bigHead(buildHead()));
+    for (int s = 0; s < 3; ++s) mesh(meshPath("Characters", "Hair_" + std::to_string(s)), bigHead(buildHair(s)));
+    mesh(meshPath("Characters", "Hand"), buildHand());
+    mesh(meshPath("Characters", "Eyes"), bigHead(buildEyes()));
     mesh(meshPath("Bicycles", "Frame"), buildBicycleFrame());
     mesh(meshPath("Bicycles", "Wheel"), buildBicycleWheel());
     mesh(meshPath("Bicycles", "Bars"), buildBicycleBars());

@@ -88,6 +88,18 @@ LowPolyMesh buildHair(int style) {
     return m;
 }
 
+LowPolyMesh buildHand() {
+    LowPolyMesh m;
+    m.box({0, -0.05f, 0.005f}, {0.07f, 0.1f, 0.085f});
+    return m;
+}
+
+LowPolyMesh buildEyes() {
+    LowPolyMesh m;
+    for (float x : {-0.045f, 0.045f}) m.box({x, 0.2f, 0.118f}, {0.03f, 0.025f, 0.012f});
+    return m;
+}
+
 LowPolyMesh buildBicycleFrame() {
     LowPolyMesh m;
     const Vector3 rearHub{0, 0.34f, -0.52f}, frontHub{0, 0.34f, 0.52f}, crank{0, 0.3f, -0.05f};
@@ -98,8 +110,10 @@ LowPolyMesh buildBicycleFrame() {
         addBeam(m, a, b, up, 0.035f, 0.035f);
     addBeam(m, seat, seat + Vector3{0, 0.1f, 0}, {0, 0, 1}, 0.025f, 0.025f);
     m.box(seat + Vector3{0, 0.12f, -0.02f}, {0.12f, 0.04f, 0.24f}); // saddle
-    m.ringX(-0.04f, 0.04f, 0, 0.07f, 10, 0);                         // chain ring
-    m.transform({1, 1, 1}, 0, crank);
+    LowPolyMesh ring; // the chain ring at the crank
+    ring.ringX(-0.02f, 0.02f, 0, 0.09f, 12, 0);
+    ring.transform({1, 1, 1}, 0, crank);
+    m.append(ring);
     return m;
 }
 

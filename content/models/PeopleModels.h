@@ -32,6 +32,8 @@ LowPolyMesh buildLeg();
 LowPolyMesh buildArm();
 LowPolyMesh buildHead();
 LowPolyMesh buildHair(int style);
+LowPolyMesh buildHand();  // hangs from the wrist
+LowPolyMesh buildEyes();
 
 // Bicycle parts: the frame, a wheel (radius 0.34, axle along X), bars and saddle.
 LowPolyMesh buildBicycleFrame();
