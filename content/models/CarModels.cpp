@@ -16,10 +16,8 @@ float CarPhysics::groundY() const {
 namespace {
 
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
-float smooth(float edge0, float edge1, float x) {
-    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
-    return t;
-}
+// 0 at edge0 rising straight to 1 at edge1 (either way round), clamped.
+float ramp(float edge0, float edge1, float x) { return std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f); }
 
 // One cross-section: the right half from the bottom up; the left half mirrors it.
 struct Section {
@@ -45,21 +43,21 @@ public:
 
     float beltAt(float z) const {
         const CarDesign& d = d_;
-        if (z >= d.windscreenZ) return lerp(d.hoodH, d.noseH, smooth(d.windscreenZ, noseZ_, z));
-        if (z <= d.rearWindowZ) return lerp(d.deckH, d.tailH, smooth(d.rearWindowZ, tailZ_, z));
+        if (z >= d.windscreenZ) return lerp(d.hoodH, d.noseH, ramp(d.windscreenZ, noseZ_, z));
+        if (z <= d.rearWindowZ) return lerp(d.deckH, d.tailH, ramp(d.rearWindowZ, tailZ_, z));
         if (d.waistH > 0) {
             // A level waist, meeting the deck and the hood over the last half metre.
-            const float toDeck = smooth(d.rearWindowZ + 0.5f, d.rearWindowZ, z);
-            const float toHood = smooth(d.windscreenZ - 0.5f, d.windscreenZ, z);
+            const float toDeck = ramp(d.rearWindowZ + 0.5f, d.rearWindowZ, z);
+            const float toHood = ramp(d.windscreenZ - 0.5f, d.windscreenZ, z);
             return lerp(lerp(d.waistH, d.deckH, toDeck), d.hoodH, toHood);
         }
-        return lerp(d.deckH, d.hoodH, smooth(d.rearWindowZ, d.windscreenZ, z));
+        return lerp(d.deckH, d.hoodH, ramp(d.rearWindowZ, d.windscreenZ, z));
     }
     float cabinAt(float z) const {
         const CarDesign& d = d_;
         if (z >= d.windscreenZ || z <= d.rearWindowZ) return 0;
-        if (z >= d.roofFrontZ) return 1 - smooth(d.roofFrontZ, d.windscreenZ, z);
-        if (z <= d.roofRearZ) return smooth(d.rearWindowZ, d.roofRearZ, z);
+        if (z >= d.roofFrontZ) return 1 - ramp(d.roofFrontZ, d.windscreenZ, z);
+        if (z <= d.roofRearZ) return ramp(d.rearWindowZ, d.roofRearZ, z);
         return 1;
     }
     float bottomAt(float z) const {
@@ -77,7 +75,7 @@ public:
         s.z = z;
         s.cabin = cabinAt(z);
         s.pillar = pillar;
-        const float end = std::max(smooth(noseZ_ - 0.5f, noseZ_, z), smooth(tailZ_ + 0.5f, tailZ_, z));
+        const float end = std::max(ramp(noseZ_ - 0.5f, noseZ_, z), ramp(tailZ_ + 0.5f, tailZ_, z));
         const float w = width_ * 0.5f * lerp(1.0f, taper_, end);
         // The wings stand clear above the arches, whatever the hood line does.
         const float belt = std::max(beltAt(z), bottomAt(z) + 0.07f);

@@ -1,7 +1,6 @@
 #include "content/models/ContentKit.h"
 
 #include <cmath>
-#include <sstream>
 
 #include "content/models/PeopleModels.h"
 #include "content/models/WheelModels.h"

@@ -27,13 +27,11 @@ void capsule(LowPolyMesh& m, float y0, float y1, float rx, float rz, float bevel
     };
     const float lo = std::min(y0, y1), hi = std::max(y0, y1);
     const auto a = ring(lo, 0.7f), b = ring(lo + bevel, 1), c = ring(hi - bevel, 1), d = ring(hi, 0.7f);
-    const Vector3 mid{0, (lo + hi) * 0.5f, 0};
     m.loftRing(a, b, {0, lo, 0}, false);
     m.loftRing(b, c, {0, lo, 0}, false);
     m.loftRing(c, d, {0, lo, 0}, false);
     m.polygon(a, {0, -1, 0});
     m.polygon(d, {0, 1, 0});
-    (void)mid;
 }
 } // namespace
 
