@@ -66,6 +66,28 @@ void BM_LoadAllContent(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAllContent)->Unit(benchmark::kMillisecond);
 
+// Creating every car once (templates already loaded): what a session or the garage pays
+// per car shown, with its nested wheel models.
+void BM_InstantiateAllCars(benchmark::State& state) {
+    Engine engine;
+    Resources::root(assets());
+    Worlds::loadBuildList();
+    Worlds::createEmpty("BenchWorld");
+    std::vector<const Template*> cars;
+    for (const auto& d : Tolvane::Content::carDesigns()) cars.push_back(Resources::load<Template>("Vehicles/" + d.name));
+    for (const Template* t : cars)
+        if (!t) {
+            state.SkipWithError("a car template is missing");
+            return;
+        }
+    for (auto _ : state) {
+        for (const Template* t : cars) GameObject::destroy(t->instantiate({0, 0, 0}, Quaternion::identity()));
+        engine.runFrames(1, 0.02f); // the destroyed cars go at the end of the frame
+    }
+    state.counters["cars"] = static_cast<double>(cars.size());
+}
+BENCHMARK(BM_InstantiateAllCars)->Unit(benchmark::kMillisecond);
+
 void BM_GenerateAllContent(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
