@@ -1,0 +1,369 @@
+#include "content/models/ContentKit.h"
+
+#include <cmath>
+
+#include "content/models/PeopleModels.h"
+#include "content/models/WheelModels.h"
+#include "platform/base/Log.h"
+
+namespace Tolvane::Content {
+
+using json = nlohmann::ordered_json;
+using Platform::Color;
+
+namespace {
+
+json vec(Vector3 v) {
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e4) / 1e4; };
+    return json::array({r(v.x), r(v.y), r(v.z)});
+}
+double num(float f) { return std::round(static_cast<double>(f) * 1e4) / 1e4; }
+json quat(Platform::Quaternion q) {
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e5) / 1e5; };
+    return json::array({r(q.x), r(q.y), r(q.z), r(q.w)});
+}
+json colour(Color c) {
+    auto r = [](float f) { return std::round(static_cast<double>(f) * 1e3) / 1e3; };
+    return json::array({r(c.r), r(c.g), r(c.b), r(c.a)});
+}
+
+json renderer(const std::string& mesh, Color c, bool unlit = false, bool shadows = true) {
+    json r{{"type", "MeshRenderer"}, {"mesh", mesh}, {"color", colour(c)}};
+    if (unlit) r["unlit"] = true;
+    if (!shadows) r["castShadows"] = false;
+    return r;
+}
+
+json node(const std::string& name, Vector3 position, json components = json::array(), json children = json::array()) {
+    json n{{"name", name}, {"layer", "Car"}, {"position", vec(position)}};
+    if (!components.empty()) n["components"] = std::move(components);
+    if (!children.empty()) n["children"] = std::move(children);
+    return n;
+}
+
+json boxCollider(Vector3 size, bool trigger = false) {
+    json c{{"type", "BoxCollider"}};
+    if (trigger) c["isTrigger"] = true;
+    c["size"] = vec(size);
+    return c;
+}
+
+std::string meshPath(const std::string& folder, const std::string& name) { return "Meshes/" + folder + "/" + name; }
+std::string fileOf(const std::string& name) {
+    std::string s = name;
+    for (char& c : s)
+        if (c == '/') c = '_';
+    return s;
+}
+
+const Color kDiskColour{0.78f, 0.79f, 0.81f, 1};
+const Color kTyreColour{0.12f, 0.12f, 0.13f, 1};
+const Color kBrakeColour{0.42f, 0.42f, 0.44f, 1};
+const Color kCaliperColour{0.75f, 0.12f, 0.1f, 1};
+const Color kHeadlightColour{1.0f, 0.97f, 0.85f, 1};
+const Color kTaillightColour{0.85f, 0.06f, 0.05f, 1};
+const Color kBeamColour{1.0f, 0.95f, 0.75f, 0.16f};
+
+struct WheelPlace {
+    const char* suffix;
+    int side;  // -1 left, 1 right
+    int axle;  // 1 front, -1 back
+};
+// In the order the wheel customizer takes them: the left side first, then the right.
+const WheelPlace kWheels[4] = {{"Front_Left", -1, 1}, {"Back_Left", -1, -1}, {"Front_Right", 1, 1}, {"Back_Right", 1, -1}};
+
+LowPolyMesh beamMesh() {
+    LowPolyMesh m;
+    const std::vector<Vector3> lamp{{-0.12f, 0.05f, 0}, {0.12f, 0.05f, 0}, {0.12f, -0.05f, 0}, {-0.12f, -0.05f, 0}};
+    const std::vector<Vector3> road{{-2.2f, -0.35f, 14}, {2.2f, -0.35f, 14}, {2.2f, -0.75f, 14}, {-2.2f, -0.75f, 14}};
+    m.loftRing(lamp, road, {0, 0, 0}, false);
+    return m;
+}
+
+} // namespace
+
+const std::vector<std::string>& carMembers() {
+    static const std::vector<std::string> m{"BMW3", "BMW850", "BMWTURBO", "BMWM3E46", "I8", "X5M", "X5"};
+    return m;
+}
+
+std::string diskTemplatePath(int index) { return "Wheels/Prefabs/Disk_" + std::to_string(index); }
+std::string tyreTemplatePath(int index) { return "Wheels/Prefabs/Tyre_" + std::to_string(index); }
+
+float wheelPercentFor(float colliderRadius) { return std::round(100.0f * colliderRadius / (2.0f * kTyreRadius)); }
+
+json carTemplate(const CarDesign& d) {
+    const CarPhysics& p = d.physics;
+    const std::string file = fileOf(d.name);
+    json components = json::array();
+    components.push_back({{"type", "Rigidbody"}, {"mass", num(p.mass)}, {"centerOfMass", vec({0, 0.25f, 0})}});
+    components.push_back({{"type", "CarController"},
+                          {"maxspeed", num(p.maxspeed)},
+                          {"_wheelTypeChoise", p.drive},
+                          {"engineTorque", num(p.engineTorque)},
+                          {"brakeTorque", num(p.brakeTorque)},
+                          {"totalGears", p.totalGears},
+                          {"biasedWheelTorque", num(p.biasedWheelTorque)},
+                          {"frontLeftWheel", "Car/Wheel_Front_Left"},
+                          {"frontRightWheel", "Car/Wheel_Front_Right"},
+                          {"rearLeftWheel", "Car/Wheel_Back_Left"},
+                          {"rearRightWheel", "Car/Wheel_Back_Right"}});
+    components.push_back(
+        {{"type", "VehicleScript"}, {"bottom", "Car/Bottom"}, {"walk", "Car/Walk"}, {"additionalCollider", "Car/AdditionalCollider"}});
+    components.push_back({{"type", "ArenaPlayerScript"}, {"particlePos", "Car/ParticlePos"}});
+    if (d.name == "Police" || d.name == "bot")
+        components.push_back({{"type", "AICarController"}, {"aiType", "ChaseTarget"}, {"targetTag", "Player"}, {"enabled", false}});
+
+    json children = json::array();
+    children.push_back(node("Body", {0, p.bodyY, 0}, json::array({boxCollider(p.bodySize)})));
+    children.push_back(node("AdditionalCollider", {0, 1.3f, -0.3f}, json::array({boxCollider({1.6f, 0.4f, 2.0f})})));
+    const Vector3 zone{1.9f, 0.9f, p.zoneLength};
+    children.push_back(node("Front", {0, 0.75f, p.zoneLength}, json::array({boxCollider(zone, true)})));
+    children.push_back(node("Middle", {0, 0.75f, 0}, json::array({boxCollider(zone, true)})));
+    children.push_back(node("Back", {0, 0.75f, -p.zoneLength}, json::array({boxCollider(zone, true)})));
+    auto plain = [](const char* name, Vector3 at) { return json{{"name", name}, {"position", vec(at)}}; };
+    children.push_back(plain("Bottom", {0, 0, 0}));
+    children.push_back(plain("Walk", {-1.6f, 0, 0.5f}));
+    children.push_back(plain("ParticlePos", {0, 1.0f, p.particleZ}));
+
+    // Wheel sizes: the catalogue wheel scaled up to the collider's radius.
+    const float compression = std::clamp(p.mass * 9.81f / 4.0f / p.spring, 0.0f, p.suspensionDistance);
+    const float hang = p.suspensionDistance - compression;
+    const float modelScale = wheelPercentFor(p.wheelRadius) / 100.0f; // the wheel parent's scale
+    const float sizeScale = p.wheelRadius / (kTyreRadius * modelScale);
+    const float o = 1.0f / 18.0f; // the customizer's offset for a width factor of 1
+
+    // The wheels: colliders (as before) with their brakes; the visible wheels follow them.
+    std::vector<json> wheelModels, suspensions;
+    for (const WheelPlace& w : kWheels) {
+        const std::string s = w.suffix;
+        const Vector3 mount{w.side * p.wheelX, p.wheelY, w.axle * p.wheelZ};
+        const Vector3 centre = mount - Vector3{0, hang, 0};
+        const float yaw = w.side > 0 ? 180.0f : 0.0f;
+        // The wheel reaches inwards from its mount by the tyre's width (the customizer's
+        // offset); the brake sits inside it, the absorber just beyond it.
+        const float wheelWidth = kTyreWidth * modelScale * sizeScale;
+        json brake = node("Brake_" + s, {-w.side * 0.6f * wheelWidth, -hang, 0}, json::array(),
+                          json::array({node("BrakeDisc", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "BrakeDisc"), kBrakeColour)})),
+                                       node("Caliper", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "Caliper"), kCaliperColour)}))}));
+        brake["rotation"] = vec({0, yaw, 0});
+        brake["scale"] = vec(Vector3{1, 1, 1} * (0.75f * sizeScale));
+        const std::string modelName = d.traffic ? "Pivot_" + s : "WheelModel_" + s;
+        json collider = node("Wheel_" + s, mount,
+                             json::array({{{"type", "VehicleWheelCollider"}, {"camber", 0}, {"wheelModel", "Car/" + modelName}},
+                                          {{"type", "WheelCollider"},
+                                           {"radius", num(p.wheelRadius)},
+                                           {"suspensionDistance", num(p.suspensionDistance)},
+                                           {"spring", num(p.spring)},
+                                           {"damper", num(p.damper)}}}),
+                             json::array({brake}));
+        children.push_back(collider);
+
+        // Visible wheel: WheelModel (size) / Rim (tyre type scale) / the disk and the tyre.
+        json disk{{"name", "Disk_" + std::to_string(d.defaultDisk)}, {"template", diskTemplatePath(d.defaultDisk)}};
+        json tyre{{"name", "Tyre_" + std::to_string(d.defaultTyre)}, {"template", tyreTemplatePath(d.defaultTyre)}};
+        for (json* part : {&disk, &tyre}) {
+            (*part)["position"] = vec({w.side < 0 ? o : -o, 0, 0});
+            (*part)["rotation"] = vec({0, yaw, 0});
+        }
+        json rim = node("Rim_" + s, {0, 0, 0}, json::array(), json::array({disk, tyre}));
+        rim["scale"] = vec(Vector3{1, 1, 1} * modelScale);
+        json model = node("WheelModel_" + s, d.traffic ? Vector3{0, 0, 0} : centre, json::array(), json::array({rim}));
+        model["scale"] = vec(Vector3{1, 1, 1} * sizeScale);
+        if (d.traffic) {
+            json pivot = node("Pivot_" + s, centre, json::array(), json::array({model}));
+            wheelModels.push_back(pivot);
+        } else {
+            wheelModels.push_back(model);
+        }
+
+        // The shock absorber: its top on the body above the wheel, its foot at the hub.
+        const float inset = wheelWidth + 0.08f;
+        const float topY = std::min(centre.y + 0.36f, beltY(d, w.axle * p.wheelZ) - 0.08f); // under the wing
+        const Vector3 top{w.side * (p.wheelX - inset), topY, w.axle * p.wheelZ};
+        const Vector3 foot{w.side * (p.wheelX - inset + 0.04f), centre.y + 0.02f, w.axle * p.wheelZ};
+        const float d2 = Vector3::distance(top, foot);
+        json spring = node("Spring", {0, 0, 0.05f}, json::array({renderer(meshPath("Wheels", "Spring"), {0.9f, 0.75f, 0.1f, 1})}));
+        spring["scale"] = vec({1, 1, (d2 - 0.1f) / kSpringLength});
+        json up = node("AbsorberUp", top, json::array({renderer(meshPath("Wheels", "AbsorberUp"), {0.2f, 0.2f, 0.22f, 1})}),
+                       json::array({spring}));
+        // The two ends face each other, with the car's forward as their up.
+        up["rotation"] = quat(Platform::Quaternion::lookRotation(foot - top, {0, 0, 1}));
+        json down = node("AbsorberDown", foot, json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1})}));
+        down["rotation"] = quat(Platform::Quaternion::lookRotation(top - foot, {0, 0, 1}));
+        suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array(), json::array({up, down})));
+    }
+
+    // The body: paint, glass, trim and lamps, one renderer each; the lit beams apart.
+    json model = node("Model", {0, 0, 0}, json::array(), json::array());
+    model["children"].push_back(node("BodyPaint", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_Body"), d.bodyColor)})));
+    model["children"].push_back(node("Glass", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_Glass"), d.glassColor, false, false)})));
+    model["children"].push_back(node("Trim", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_Trim"), d.trimColor)})));
+    model["children"].push_back(node("Headlights", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_Headlights"), kHeadlightColour, true)})));
+    model["children"].push_back(node("TailLights", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_TailLights"), kTaillightColour, true)})));
+    if (d.lightBar || d.livery || d.armour) {
+        const Color extra = d.armour ? Color{0.18f, 0.19f, 0.21f, 1} : Color{0.95f, 0.96f, 0.97f, 1};
+        model["children"].push_back(node("Livery", {0, 0, 0}, json::array({renderer(meshPath("Cars", file + "_Extra"), extra)})));
+    }
+    if (d.lightBar) {
+        const float y = d.physics.groundY() + d.roofH + 0.1f, z = (d.roofFrontZ + d.roofRearZ) * 0.5f;
+        auto lens = [&](const char* name, float x, Color c) {
+            return node(name, {x, y, z}, json::array({{{"type", "MeshRenderer"}, {"mesh", "Box"}, {"color", colour(c)}, {"unlit", true},
+                                                      {"size", vec({0.42f, 0.08f, 0.2f})}}}));
+        };
+        model["children"].push_back(node("LightBar", {0, 0, 0}, json::array(),
+                                         json::array({lens("Lamp_Red", -0.24f, {0.95f, 0.08f, 0.08f, 1}),
+                                                      lens("Lamp_Blue", 0.24f, {0.1f, 0.3f, 1.0f, 1})})));
+    }
+    children.push_back(model);
+
+    // The light object: the headlamp beams, switched on by the game at night.
+    const float lampY = d.physics.groundY() + d.noseH - 0.09f;
+    json beams = json::array();
+    for (int side : {-1, 1}) {
+        json b = node(side < 0 ? "Beam_Left" : "Beam_Right", {side * d.width * 0.5f * d.endTaper * 0.68f, lampY, d.noseZ},
+                      json::array({renderer(meshPath("Cars", "Beam"), kBeamColour, true, false)}));
+        beams.push_back(b);
+    }
+    json lights = node("Lights", {0, 0, 0}, json::array(), beams);
+    lights["active"] = false;
+    children.push_back(lights);
+    for (json& m : wheelModels) children.push_back(std::move(m));
+    for (json& s : suspensions) children.push_back(std::move(s));
+
+    json root{{"name", "Car"}};
+    if (d.name == "Police") root["tag"] = "Police";
+    root["layer"] = "Car";
+    root["components"] = components;
+    root["children"] = children;
+    return root;
+}
+
+namespace {
+
+json characterTemplate(const CharacterDesign& c) {
+    const float h = checkedParameter(c.name, "height", c.height, 0.85f, 1.15f);
+    const float b = checkedParameter(c.name, "build", c.build, 0.8f, 1.25f);
+    const int hair = checkedParameter(c.name, "hairStyle", c.hairStyle, 0, 2);
+    auto part = [](const std::string& name, Vector3 at, const std::string& mesh, Color col, json kids = json::array()) {
+        json n{{"name", name}, {"layer", "Character"}, {"position", vec(at)},
+               {"components", json::array({renderer(meshPath("Characters", mesh), col)})}};
+        if (!kids.empty()) n["children"] = std::move(kids);
+        return n;
+    };
+    const float hip = kLegLength;
+    const Color eyes{0.08f, 0.08f, 0.1f, 1};
+    json head = part("Head", {0, kTorsoLength + 0.02f, 0}, "Head", c.skin,
+                     json::array({part("Hair", {0, 0, 0}, "Hair_" + std::to_string(hair), c.hair),
+                                  part("Eyes", {0, 0, 0}, "Eyes", eyes)}));
+    json armL = part("Arm_Left", {-0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt,
+                     json::array({part("Hand_Left", {0, -kArmLength, 0}, "Hand", c.skin)}));
+    json armR = part("Arm_Right", {0.25f * b, kTorsoLength - 0.04f, 0}, "Arm", c.shirt,
+                     json::array({part("Hand_Right", {0, -kArmLength, 0}, "Hand", c.skin)}));
+    json torso = part("Torso", {0, hip, 0}, "Torso", c.shirt, json::array({head, armL, armR}));
+    torso["scale"] = vec({b, 1, 1});
+    json legL = part("Leg_Left", {-0.1f * b, hip, 0}, "Leg", c.trousers);
+    json legR = part("Leg_Right", {0.1f * b, hip, 0}, "Leg", c.trousers);
+    json model{{"name", "Model"}, {"layer", "Character"}, {"scale", vec({h, h, h})}, {"children", json::array({legL, legR, torso})}};
+    json camera{{"name", "Camera"}, {"layer", "Character"}, {"position", vec({0, 1.62f * h, 0.12f})}};
+    json collider{{"type", "BoxCollider"}, {"size", vec({0.6f * b, 1.8f * h, 0.4f})}, {"center", vec({0, 0.9f * h, 0})}};
+    return json{{"name", c.name},
+                {"layer", "Character"},
+                {"components", json::array({collider, {{"type", "CharacterPose"}}})},
+                {"children", json::array({model, camera})}};
+}
+
+json bicycleTemplate(const CharacterDesign& c) {
+    auto part = [](const std::string& name, Vector3 at, const std::string& mesh, Color col) {
+        return json{{"name", name}, {"layer", "Character"}, {"position", vec(at)},
+                    {"components", json::array({renderer(meshPath("Bicycles", mesh), col)})}};
+    };
+    const Color dark{0.1f, 0.1f, 0.11f, 1};
+    return json{{"name", c.name + "_Bicycle"},
+                {"layer", "Character"},
+                {"children", json::array({part("Frame", {0, 0, 0}, "Frame", c.bicycle),
+                                          part("FrontWheel", {0, 0.34f, 0.52f}, "Wheel", dark),
+                                          part("RearWheel", {0, 0.34f, -0.52f}, "Wheel", dark),
+                                          part("Handlebar", {0, 0.9f, 0.4f}, "Bars", dark)})}};
+}
+
+std::string document(const json& root) {
+    json doc{{"objects", json::array({root})}};
+    return doc.dump(1) + "\n";
+}
+
+} // namespace
+
+std::vector<GeneratedFile> generate() {
+    std::vector<GeneratedFile> files;
+    auto mesh = [&](const std::string& path, const LowPolyMesh& m) {
+        files.push_back({path + ".obj", m.toObj(path + ": generated by the content kit")});
+    };
+    for (const CarDesign& d : carDesigns()) {
+        const CarMeshes m = buildCar(d);
+        const std::string base = meshPath("Cars", fileOf(d.name));
+        mesh(base + "_Body", m.body);
+        mesh(base + "_Glass", m.glass);
+        mesh(base + "_Trim", m.trim);
+        mesh(base + "_Headlights", m.headlights);
+        mesh(base + "_TailLights", m.taillights);
+        if (!m.extra.empty()) mesh(base + "_Extra", m.extra);
+        files.push_back({"Vehicles/" + d.name + ".json", document(carTemplate(d))});
+    }
+    mesh(meshPath("Cars", "Beam"), beamMesh());
+    for (int i = 0; i < kDiskCount; ++i) {
+        const std::string name = "Disk_" + std::to_string(i);
+        mesh(meshPath("Wheels", name), buildDisk(diskDesign(i)));
+        json root{{"name", name}, {"layer", "Car"}, {"components", json::array({renderer(meshPath("Wheels", name), kDiskColour)})}};
+        files.push_back({diskTemplatePath(i) + ".json", document(root)});
+    }
+    for (int i = 0; i < kTyreCount; ++i) {
+        const std::string name = "Tyre_" + std::to_string(i);
+        mesh(meshPath("Wheels", name), buildTyre(tyreDesign(i)));
+        json root{{"name", name}, {"layer", "Car"}, {"components", json::array({renderer(meshPath("Wheels", name), kTyreColour)})}};
+        files.push_back({tyreTemplatePath(i) + ".json", document(root)});
+    }
+    mesh(meshPath("Wheels", "BrakeDisc"), buildBrakeDisc());
+    mesh(meshPath("Wheels", "Caliper"), buildCaliper());
+    mesh(meshPath("Wheels", "AbsorberUp"), buildAbsorberUp());
+    mesh(meshPath("Wheels", "AbsorberDown"), buildAbsorberDown());
+    mesh(meshPath("Wheels", "Spring"), buildSpring());
+
+    mesh(meshPath("Characters", "Torso"), buildTorso());
+    mesh(meshPath("Characters", "Leg"), buildLeg());
+    mesh(meshPath("Characters", "Arm"), buildArm());
+    // Heads a fifth larger than life: the game's people read better from the camera.
+    auto bigHead = [](LowPolyMesh m) {
+        m.transform({1.2f, 1.2f, 1.2f}, 0, {0, 0, 0});
+        return m;
+    };
+    mesh(meshPath("Characters", "Head"), bigHead(buildHead()));
+    for (int s = 0; s < 3; ++s) mesh(meshPath("Characters", "Hair_" + std::to_string(s)), bigHead(buildHair(s)));
+    mesh(meshPath("Characters", "Hand"), buildHand());
+    mesh(meshPath("Characters", "Eyes"), bigHead(buildEyes()));
+    mesh(meshPath("Bicycles", "Frame"), buildBicycleFrame());
+    mesh(meshPath("Bicycles", "Wheel"), buildBicycleWheel());
+    mesh(meshPath("Bicycles", "Bars"), buildBicycleBars());
+    for (const CharacterDesign& c : characterDesigns()) {
+        files.push_back({"Characters/" + c.name + ".json", document(characterTemplate(c))});
+        files.push_back({"BicycleFirstView/" + c.name + "_Bicycle.json", document(bicycleTemplate(c))});
+    }
+    return files;
+}
+
+std::string updateCarData(const std::string& text, const CarDesign& d) {
+    nlohmann::ordered_json data = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (data.is_discarded() || !data.is_object() || !data.contains("carName")) {
+        Platform::Log::error("Content: the car data of " + d.name + " is not a car data object; left as it is");
+        return text;
+    }
+    data["carName"] = d.displayName;
+    if (data.contains("wheelColliderSize") && data["wheelColliderSize"].is_array()) {
+        json percents = json::array();
+        for (const auto& r : data["wheelColliderSize"]) percents.push_back(static_cast<int>(r.is_number() ? wheelPercentFor(r.get<float>()) : 100.0f));
+        data["wheelSizeInPercents"] = percents;
+    }
+    return data.dump(2) + "\n";
+}
+
+} // namespace Tolvane::Content
