@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,15 @@ template <class T>
 bool number(const std::string& s, T& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+constexpr double kMinFrameStep = 1e-4;
+constexpr double kMaxRunSeconds = 7 * 24 * 3600;
+
+std::string joinList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
 }
 
 bool displayAvailable() {
@@ -96,8 +106,19 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv, st
             double d = 0;
             char* end = nullptr;
             d = std::strtod(v->c_str(), &end);
-            if (v->empty() || *end || !(d >= 0) || (a == "--frame-step" && (d <= 0 || d > 1))) {
+            if (v->empty() || *end || !std::isfinite(d) || d < 0) {
                 error = a + " needs a number of seconds, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            // A frame step below a tenth of a millisecond would take days to reach a
+            // second of game time; beyond a second the physics steps pile up.
+            if (a == "--frame-step" && (d < kMinFrameStep || d > 1)) {
+                error = "--frame-step needs seconds from 0.0001 to 1, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            if (a == "--seconds" && d > kMaxRunSeconds) {
+                error = "--seconds needs at most " + std::to_string(static_cast<long long>(kMaxRunSeconds)) +
+                        " seconds, not \"" + *v + "\"";
                 return std::nullopt;
             }
             if (a == "--seconds")
@@ -214,8 +235,14 @@ int runGame(const RunOptions& options) {
             std::fprintf(stderr, "tolvane-drive: the build has no worlds (assets/build.json)\n");
             exitCode = 2;
         }
+        const std::string first =
+            exitCode != 0 ? std::string() : options.world.empty() ? Worlds::buildList().front() : options.world;
+        if (exitCode == 0 && Worlds::buildIndexOf(first) < 0) {
+            std::fprintf(stderr, "tolvane-drive: unknown world \"%s\"; the worlds of this build are: %s\n",
+                         first.c_str(), joinList(Worlds::buildList()).c_str());
+            exitCode = 2;
+        }
         if (exitCode == 0) {
-            std::string first = options.world.empty() ? Worlds::buildList().front() : options.world;
             Log::info("Starting with world " + first + (headless ? " (headless)" : ""));
             auto load = Worlds::load(first);
             if (load->failed()) {

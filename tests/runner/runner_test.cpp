@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "platform/runner/Runner.h"
@@ -86,6 +88,72 @@ TEST_F(RunnerTest, BadCommandLinesAndScenariosExitWithUsageError) {
         EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
     }
+}
+
+// Inputs that used to hang the run or read without bound: each is refused before the
+// first world opens, with a line naming what is wrong.
+TEST_F(RunnerTest, InputsWithoutABoundAreRefused) {
+    const std::string folder = dir.file("a-folder");
+    std::filesystem::create_directory(folder);
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.file("huge.txt");
+    {
+        std::ofstream out(huge);
+        const std::string line = "# " + std::string(1021, 'x') + "\n"; // 1 KiB a line
+        for (std::size_t i = 0; i < Platform::Scenario::kMaxFileBytes / line.size(); ++i) out << line;
+        out << "wait 0\n";
+    }
+    struct Case {
+        std::string args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"--script " + folder, "a-folder: is a folder, not a scenario"},
+        {"--script " + fifo, "pipe: is not a regular file, not a scenario"},
+        {"--script /dev/zero", "/dev/zero: is not a regular file"},
+        {"--script " + huge, "huge.txt: is larger than 1024 KiB"},
+        {"--script " + script(""), ": has no commands"},
+        {"--script " + script("# nothing but a comment\n\n"), ": has no commands"},
+        {"--script " + script("wait 1e308\n"), ":1: SECONDS must be from 0 to 3600, not 1e308"},
+        {"--script " + script("wait -1\n"), ":1: SECONDS must be from 0 to 3600"},
+        {"--script " + script("wait-frames 1e12\n"), ":1: N must be from 0 to 1000000"},
+        {"--script " + script("wait-world Garage 1e9\n"), ":1: TIMEOUT must be from 0 to 3600"},
+        {"--script " + script("time-scale -5\n"), ":1: VALUE must be from 0 to 100, not -5"},
+        {"--script " + script("set coins int 1e300\n"), ":1: VALUE must be from -2147483648 to 2147483647"},
+        {"--script " + script("set coins int 2.5\n"), ":1: VALUE must be a whole number"},
+        {"--script " + script("set ratio float 1e300\n"), ":1: VALUE must be from"},
+        {"--script " + script("print log 1e15\n"), ":1: N must be from 0 to 1000"},
+        {"--frame-step 1e-50", "--frame-step needs seconds from 0.0001 to 1, not \"1e-50\""},
+        {"--frame-step 0", "--frame-step needs seconds from 0.0001 to 1"},
+        {"--seconds inf", "--seconds needs a number of seconds, not \"inf\""},
+        {"--seconds 1e308", "--seconds needs at most 604800 seconds"},
+        {"--world Nowhere", "unknown world \"Nowhere\"; the worlds of this build are: Intro, PreLoader"},
+        {"--world ../../x", "unknown world \"../../x\""},
+    };
+    for (const auto& c : cases) {
+        RunResult r = runGame(common() + c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    }
+}
+
+// Waits that cannot end by themselves end the run with a failure instead.
+TEST_F(RunnerTest, WaitsThatCannotEndFail) {
+    // Game time stands still at time scale 0: the wait gives up after a minute of real frames.
+    RunResult still = runGame(common() + "--frame-step 0.5 --script " + script("time-scale 0\nwait 1\n"));
+    EXPECT_EQ(still.exitCode, 1) << still.output;
+    EXPECT_NE(still.output.find(":2: wait: game time has not advanced for 60 s of real time (time scale 0)"),
+              std::string::npos)
+        << still.output;
+    // A very slow clock: each step still ends within its real-time limit.
+    RunResult slow = runGame(common() + "--frame-step 1 --script " + script("time-scale 0.001\nwait 3600\n"));
+    EXPECT_EQ(slow.exitCode, 1) << slow.output;
+    EXPECT_NE(slow.output.find(":2: wait: did not finish within 7200 s of real time"), std::string::npos)
+        << slow.output;
+    // Time scale 0 that the scenario lifts again: game time moves on and the wait ends.
+    RunResult lifted = runGame(common() + "--script " + script("time-scale 0\nwait-frames 5\ntime-scale 1\nwait 0.5\n"));
+    EXPECT_EQ(lifted.exitCode, 0) << lifted.output;
 }
 
 TEST(ScenarioCompare, NumbersAndText) {
