@@ -156,6 +156,43 @@ TEST_F(RunnerTest, WaitsThatCannotEndFail) {
     EXPECT_EQ(lifted.exitCode, 0) << lifted.output;
 }
 
+// The whole assets folder checked with the engine's loaders: the build's own assets
+// pass, and every broken file of a copy is named on a line of its own.
+TEST_F(RunnerTest, CheckAssetsNamesEachBrokenFile) {
+    RunResult good = runGame(common() + "--check-assets");
+    EXPECT_EQ(good.exitCode, 0) << good.output;
+    EXPECT_NE(good.output.find(": all load"), std::string::npos) << good.output;
+
+    const std::string assets = dir.file("assets");
+    std::filesystem::copy(TOLVANE_DEFAULT_ASSETS, assets, std::filesystem::copy_options::recursive);
+    struct Case {
+        std::string file, contents, line;
+    };
+    const std::vector<Case> cases = {
+        {"Vehicles/Heavy.json", R"({"objects": [{"name": "Heavy", "components": [{"type": "Rigidbody", "mass": "lots"}]}]})",
+         "Vehicles/Heavy.json: object 'Heavy': component 'Rigidbody': field 'mass': expected a number"},
+        {"CarsData/Cheap.json", R"({"type": "CarData", "price": "free"})",
+         "CarsData/Cheap.json: CarData: field 'price': expected an integer"},
+        {"Unknown.json", R"({"type": "NoSuchData"})", "Unknown.json: unknown data asset type \"NoSuchData\""},
+        {"Stray.json", R"({"hello": 1})", "Stray.json: neither a template (\"objects\") nor a data asset (\"type\")"},
+        {"Cut.json", R"({"type": )", "Cut.json: invalid JSON"},
+        {"Sounds/cut.wav", "RIFF", "Sounds/cut.wav: Sound clip \"Sounds/cut\": Sounds/cut.wav: not a RIFF WAVE file"},
+        {"Sprites/cut.png", "not a picture", "Sprites/cut.png: Sprite \"Sprites/cut\": Sprites/cut.png: not a readable picture"},
+        {"scenarios/typo.txt", "wait 0\nfly away\n", "scenarios/typo.txt:2: unknown command \"fly\""},
+        {"Worlds/Lost.json", R"({"objects": []})", "Worlds/Lost.json: a world that is not in the build's list of worlds"},
+        {"Worlds/Garage.json", R"({"objects": [{"name": "Lot", "components": [{"type": "NoSuchThing"}]}]})",
+         "Worlds/Garage.json: World \"Garage\" not loaded: Worlds/Garage.json: object 'Lot': unknown component type \"NoSuchThing\""},
+    };
+    for (const auto& c : cases) std::ofstream(assets + "/" + c.file, std::ios::binary) << c.contents;
+
+    RunResult bad = runGame(common() + "--check-assets --assets " + assets);
+    EXPECT_EQ(bad.exitCode, 1) << bad.output;
+    for (const auto& c : cases) EXPECT_NE(bad.output.find("check-assets: " + c.line), std::string::npos) << c.line << "\n" << bad.output;
+    // The files left alone are not blamed.
+    for (const char* fine : {"Vehicles/X5.json", "CarsData/X5.json", "Worlds/Intro.json", "Sounds/coinCollected.wav"})
+        EXPECT_EQ(bad.output.find(std::string("check-assets: ") + fine), std::string::npos) << fine << "\n" << bad.output;
+}
+
 TEST(ScenarioCompare, NumbersAndText) {
     using Platform::Scenario;
     struct Case {
