@@ -1,7 +1,10 @@
 #include "platform/frontend/SdlAudio.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
@@ -33,9 +36,36 @@ void callback(void* user, Uint8* stream, int len) {
     self->mix(reinterpret_cast<float*>(stream), frames);
 }
 
+// The sound libraries under SDL (ALSA above all) print a screenful of their own
+// errors on a machine without a sound card; SDL's error text says the same in one
+// line, so standard error is set aside while the device is looked for.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 } // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& message) {
+    QuietStandardError quiet;
     std::unique_ptr<SdlAudioBackend> b(new SdlAudioBackend());
     b->st_ = std::make_unique<State>();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {

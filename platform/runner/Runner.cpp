@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
 #include "platform/net/Network.h"
+#include "platform/runner/AssetCheck.h"
 #include "platform/runner/Scenario.h"
 #include "platform/store/StoredSettings.h"
 
@@ -36,11 +38,98 @@ bool number(const std::string& s, T& out) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
+constexpr double kMinFrameStep = 1e-4;
+constexpr double kMaxRunSeconds = 7 * 24 * 3600;
+
+std::string joinList(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
 bool displayAvailable() {
     const char* d = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     const char* v = std::getenv("SDL_VIDEODRIVER");
     return (d && *d) || (w && *w) || (v && std::string(v) == "offscreen");
+}
+
+// Loads every asset and prints one line for each that fails.
+int reportAssetCheck() {
+    // The loaders' own lines make up the report: they are not printed as they come.
+    const LogLevel console = Log::consoleLevel();
+    Log::consoleLevel(static_cast<LogLevel>(static_cast<int>(LogLevel::Error) + 1));
+    AssetCheckReport report = checkAssets();
+    Log::consoleLevel(console);
+    for (const std::string& e : report.errors) std::fprintf(stderr, "check-assets: %s\n", e.c_str());
+    std::fprintf(stdout, "[check-assets] %d files checked in %s: %s\n", report.checked, Resources::root().c_str(),
+                 report.ok() ? "all load" : (std::to_string(report.errors.size()) + " errors").c_str());
+    return report.ok() ? 0 : 1;
+}
+
+// Opens the first world and runs frames until a bound, the scenario or the player ends the run.
+int play(const RunOptions& options, Engine& engine, FrontEnd* front, bool headless) {
+    // The scenario is read once the game's layers have added their commands; a
+    // malformed one stops the run before the first world opens.
+    std::optional<Scenario> scenario;
+    if (!options.script.empty()) {
+        std::string err;
+        scenario = Scenario::load(options.script, err);
+        if (!scenario) {
+            std::fprintf(stderr, "tolvane-drive: %s\n", err.c_str());
+            return 2;
+        }
+    }
+    if (!Worlds::loadBuildList() || Worlds::buildList().empty()) {
+        std::fprintf(stderr, "tolvane-drive: the build has no worlds (assets/build.json)\n");
+        return 2;
+    }
+    const std::string first = options.world.empty() ? Worlds::buildList().front() : options.world;
+    if (Worlds::buildIndexOf(first) < 0) {
+        std::fprintf(stderr, "tolvane-drive: unknown world \"%s\"; the worlds of this build are: %s\n",
+                     first.c_str(), joinList(Worlds::buildList()).c_str());
+        return 2;
+    }
+    Log::info("Starting with world " + first + (headless ? " (headless)" : ""));
+    if (auto load = Worlds::load(first); load->failed()) {
+        std::fprintf(stderr, "tolvane-drive: %s\n", load->error().c_str());
+        return 2;
+    }
+
+    int exitCode = 0;
+    const double simulatedLimit = options.seconds;
+    double elapsed = 0;
+    // With a window, frames advance by the real time between presentations.
+    float windowDt = options.frameStep;
+    while (exitCode == 0) {
+        if (options.frames >= 0 && engine.frameCount() >= options.frames) break;
+        if (simulatedLimit >= 0 && elapsed >= simulatedLimit - 1e-9) break;
+        if (Application::quitRequested()) break;
+        float dt = front ? windowDt : options.frameStep;
+        if (front) {
+            if (!front->pumpEvents()) break;
+        }
+        engine.frame(dt);
+        elapsed += dt;
+        if (front) windowDt = std::clamp(front->present(), 1e-4f, 0.25f);
+        if (scenario) {
+            auto st = scenario->tick();
+            if (st == Scenario::Status::Failed) {
+                std::fprintf(stderr, "tolvane-drive: scenario failed: %s\n", scenario->failure().c_str());
+                exitCode = 1;
+            } else if (st == Scenario::Status::Passed) {
+                std::fprintf(stdout, "[scenario] %s: all %zu steps passed\n", scenario->label().c_str(),
+                             scenario->stepCount());
+                break;
+            }
+        }
+    }
+    if (exitCode == 0 && scenario && scenario->status() == Scenario::Status::Running) {
+        std::fprintf(stderr, "tolvane-drive: scenario %s did not finish within the run's bounds\n",
+                     scenario->label().c_str());
+        exitCode = 1;
+    }
+    return exitCode;
 }
 
 } // namespace
@@ -59,6 +148,8 @@ std::string usageText() {
            "  --quality N         start with engine quality level N (0-3)\n"
            "  --frame-step S      headless frame step in seconds (default 1/60)\n"
            "  --screenshot FILE   write the last frame as a PNG (windowed front-end)\n"
+           "  --check-assets      load every asset of the assets folder, report each one that\n"
+           "                      fails (exit code 1) and stop\n"
            "  --log-level L       debug, info, warning or error on the console (default info)\n"
            "  --version           print the version\n"
            "  --help              this text\n";
@@ -83,6 +174,9 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv, st
             o.version = true;
         } else if (a == "--offline") {
             o.offline = true;
+        } else if (a == "--check-assets") {
+            o.checkAssets = true;
+            o.headless = true;
         } else if (a == "--frames") {
             auto v = value("a number of frames");
             if (!v) return std::nullopt;
@@ -96,8 +190,19 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv, st
             double d = 0;
             char* end = nullptr;
             d = std::strtod(v->c_str(), &end);
-            if (v->empty() || *end || !(d >= 0) || (a == "--frame-step" && (d <= 0 || d > 1))) {
+            if (v->empty() || *end || !std::isfinite(d) || d < 0) {
                 error = a + " needs a number of seconds, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            // A frame step below a tenth of a millisecond would take days to reach a
+            // second of game time; beyond a second the physics steps pile up.
+            if (a == "--frame-step" && (d < kMinFrameStep || d > 1)) {
+                error = "--frame-step needs seconds from 0.0001 to 1, not \"" + *v + "\"";
+                return std::nullopt;
+            }
+            if (a == "--seconds" && d > kMaxRunSeconds) {
+                error = "--seconds needs at most " + std::to_string(static_cast<long long>(kMaxRunSeconds)) +
+                        " seconds, not \"" + *v + "\"";
                 return std::nullopt;
             }
             if (a == "--seconds")
@@ -198,64 +303,7 @@ int runGame(const RunOptions& options) {
         engine.addSystem(&network);
         for (auto& h : hooks()) h();
 
-        // The scenario is read once the game's layers have added their commands; a
-        // malformed one stops the run before the first world opens.
-        std::optional<Scenario> scenario;
-        if (!options.script.empty()) {
-            std::string err;
-            scenario = Scenario::load(options.script, err);
-            if (!scenario) {
-                std::fprintf(stderr, "tolvane-drive: %s\n", err.c_str());
-                exitCode = 2;
-            }
-        }
-
-        if (exitCode == 0 && (!Worlds::loadBuildList() || Worlds::buildList().empty())) {
-            std::fprintf(stderr, "tolvane-drive: the build has no worlds (assets/build.json)\n");
-            exitCode = 2;
-        }
-        if (exitCode == 0) {
-            std::string first = options.world.empty() ? Worlds::buildList().front() : options.world;
-            Log::info("Starting with world " + first + (headless ? " (headless)" : ""));
-            auto load = Worlds::load(first);
-            if (load->failed()) {
-                std::fprintf(stderr, "tolvane-drive: %s\n", load->error().c_str());
-                exitCode = 2;
-            }
-        }
-
-        const double simulatedLimit = options.seconds;
-        double elapsed = 0;
-        // With a window, frames advance by the real time between presentations.
-        float windowDt = options.frameStep;
-        while (exitCode == 0) {
-            if (options.frames >= 0 && engine.frameCount() >= options.frames) break;
-            if (simulatedLimit >= 0 && elapsed >= simulatedLimit - 1e-9) break;
-            if (Application::quitRequested()) break;
-            float dt = front ? windowDt : options.frameStep;
-            if (front) {
-                if (!front->pumpEvents()) break;
-            }
-            engine.frame(dt);
-            elapsed += dt;
-            if (front) windowDt = std::clamp(front->present(), 1e-4f, 0.25f);
-            if (scenario) {
-                auto st = scenario->tick();
-                if (st == Scenario::Status::Failed) {
-                    std::fprintf(stderr, "tolvane-drive: scenario failed: %s\n", scenario->failure().c_str());
-                    exitCode = 1;
-                } else if (st == Scenario::Status::Passed) {
-                    std::fprintf(stdout, "[scenario] %s: all %zu steps passed\n", scenario->label().c_str(),
-                                 scenario->stepCount());
-                    break;
-                }
-            }
-        }
-        if (exitCode == 0 && scenario && scenario->status() == Scenario::Status::Running) {
-            std::fprintf(stderr, "tolvane-drive: scenario %s did not finish within the run's bounds\n",
-                         scenario->label().c_str());
-            exitCode = 1;
-        }
+        exitCode = options.checkAssets ? reportAssetCheck() : play(options, engine, front.get(), headless);
         engine.dispatchApplicationQuit();
         if (front) front->close();
         engine.removeSystem(&network);

@@ -28,6 +28,7 @@ struct RunOptions {
     bool help = false;
     bool version = false;
     std::string screenshot;   // front-end: write a picture of the last frame
+    bool checkAssets = false; // load every asset, report what fails, and stop
 };
 
 // Parses the command line; an unknown option or a bad value is an error.
@@ -55,7 +56,7 @@ void registerFrontEnd(FrontEndFactory factory);
 void addStartupHook(std::function<void()> hook);
 
 // Runs the game; the process exit code (0 ok, 1 a scenario failed or did not
-// finish, 2 bad usage or set-up).
+// finish, or an asset failed its check, 2 bad usage or set-up).
 int runGame(const RunOptions& options);
 
 } // namespace Tolvane::Platform

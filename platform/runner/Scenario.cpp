@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -47,10 +50,36 @@ std::string need(const Scenario::Step& s, std::size_t min, std::size_t max, cons
     return {};
 }
 
-std::string needNumber(const Scenario::Step& s, std::size_t i, const char* what) {
+// The longest time a scenario may ask for (a wait, a hold, a time-out), the most
+// frames it may wait and the largest time scale: beyond them a run has no useful end.
+constexpr double kMaxSeconds = 3600;
+constexpr double kMaxFrames = 1e6;
+constexpr double kMaxTimeScale = 100;
+// A wait in game time gives up when game time has stood still this long in real seconds.
+constexpr double kStandstillSeconds = 60;
+// No step runs longer than this in real seconds, whatever it waits for.
+constexpr double kStepRealLimit = 2 * kMaxSeconds;
+
+std::string numberText(double d) {
+    if (d == std::floor(d) && std::abs(d) < 1e15) return std::to_string(static_cast<long long>(d));
+    char text[32];
+    auto r = std::to_chars(text, text + sizeof text, d);
+    return std::string(text, r.ptr);
+}
+
+// The argument (when given) must be a number from `lo` to `hi`.
+std::string needNumber(const Scenario::Step& s, std::size_t i, const char* what,
+                       double lo = -std::numeric_limits<double>::max(), double hi = std::numeric_limits<double>::max()) {
     double d;
-    if (i < s.args.size() && !parseNumber(s.args[i], d)) return std::string(what) + " must be a number, not \"" + s.args[i] + "\"";
+    if (i >= s.args.size()) return {};
+    if (!parseNumber(s.args[i], d)) return std::string(what) + " must be a number, not \"" + s.args[i] + "\"";
+    if (d < lo || d > hi)
+        return std::string(what) + " must be from " + numberText(lo) + " to " + numberText(hi) + ", not " + s.args[i];
     return {};
+}
+
+std::string needSeconds(const Scenario::Step& s, std::size_t i, const char* what) {
+    return needNumber(s, i, what, 0, kMaxSeconds);
 }
 
 double argNumber(const Scenario::Step& s, std::size_t i, double fallback) {
@@ -87,6 +116,22 @@ Scenario::Result waitFor(Scenario::Context& c, bool met, double timeout, const s
     return Scenario::Result::Continue;
 }
 
+// A wait of game seconds. Game time stops at time scale 0; a wait that sees it stand
+// still for a minute of real time fails instead of waiting for ever.
+Scenario::Result waitGame(Scenario::Context& c, double seconds) {
+    if (c.gameElapsed() >= seconds) return Scenario::Result::Done;
+    const double game = c.gameElapsed(), real = c.realElapsed();
+    if (game > c.state.lastGame) {
+        c.state.lastGame = game;
+        c.state.stillSince = real;
+    } else if (real - c.state.stillSince > kStandstillSeconds) {
+        c.failure = "game time has not advanced for " + numberText(kStandstillSeconds) +
+                    " s of real time (time scale " + numberText(Engine::instance().timeScale()) + ")";
+        return Scenario::Result::Fail;
+    }
+    return Scenario::Result::Continue;
+}
+
 std::string settingText(const std::string& key) {
     auto d = StoredSettings::describe(key);
     return d ? *d : "none";
@@ -118,12 +163,10 @@ void registerBuiltins(Registry& r) {
     r.values["links"] = [] { return joinNames(Application::openedURLs()); };
     r.values["settings"] = [] { return joinNames(StoredSettings::keys()); };
 
-    auto wait = [](C& c) {
-        return c.gameElapsed() >= argNumber(c.step, 0, 0) ? R::Done : R::Continue;
-    };
+    auto wait = [](C& c) { return waitGame(c, argNumber(c.step, 0, 0)); };
     r.commands["wait"] = {wait, [](const S& s) {
                               auto e = need(s, 1, 1, "wait SECONDS");
-                              return e.empty() ? needNumber(s, 0, "SECONDS") : e;
+                              return e.empty() ? needSeconds(s, 0, "SECONDS") : e;
                           }};
     r.commands["wait-frames"] = {[](C& c) {
                                      return c.framesElapsed() >= static_cast<long long>(argNumber(c.step, 0, 0)) ? R::Done
@@ -131,7 +174,7 @@ void registerBuiltins(Registry& r) {
                                  },
                                  [](const S& s) {
                                      auto e = need(s, 1, 1, "wait-frames N");
-                                     return e.empty() ? needNumber(s, 0, "N") : e;
+                                     return e.empty() ? needNumber(s, 0, "N", 0, kMaxFrames) : e;
                                  }};
     r.commands["wait-world"] = {[](C& c) {
                                     return waitFor(c, Worlds::isLoaded(c.step.args[0]), argNumber(c.step, 1, 30),
@@ -139,7 +182,7 @@ void registerBuiltins(Registry& r) {
                                 },
                                 [](const S& s) {
                                     auto e = need(s, 1, 2, "wait-world NAME [TIMEOUT]");
-                                    return e.empty() ? needNumber(s, 1, "TIMEOUT") : e;
+                                    return e.empty() ? needSeconds(s, 1, "TIMEOUT") : e;
                                 }};
     r.commands["wait-active"] = {[](C& c) {
                                      return waitFor(c, Worlds::find(c.step.args[0]) != nullptr, argNumber(c.step, 1, 30),
@@ -147,7 +190,7 @@ void registerBuiltins(Registry& r) {
                                  },
                                  [](const S& s) {
                                      auto e = need(s, 1, 2, "wait-active OBJECT [TIMEOUT]");
-                                     return e.empty() ? needNumber(s, 1, "TIMEOUT") : e;
+                                     return e.empty() ? needSeconds(s, 1, "TIMEOUT") : e;
                                  }};
     r.commands["wait-page"] = {[](C& c) {
                                    auto pages = Scenario::value("pages");
@@ -157,7 +200,7 @@ void registerBuiltins(Registry& r) {
                                },
                                [](const S& s) {
                                    auto e = need(s, 1, 2, "wait-page NAME [TIMEOUT]");
-                                   return e.empty() ? needNumber(s, 1, "TIMEOUT") : e;
+                                   return e.empty() ? needSeconds(s, 1, "TIMEOUT") : e;
                                }};
     r.commands["wait-log"] = {[](C& c) {
                                   bool met = false;
@@ -167,7 +210,7 @@ void registerBuiltins(Registry& r) {
                               },
                               [](const S& s) {
                                   auto e = need(s, 1, 2, "wait-log TEXT [TIMEOUT]");
-                                  return e.empty() ? needNumber(s, 1, "TIMEOUT") : e;
+                                  return e.empty() ? needSeconds(s, 1, "TIMEOUT") : e;
                               }};
     r.commands["wait-until"] = {[](C& c) {
                                     auto v = Scenario::value(c.step.args[0]);
@@ -180,7 +223,7 @@ void registerBuiltins(Registry& r) {
                                     auto e = need(s, 3, 4, "wait-until VALUE OP LITERAL [TIMEOUT]");
                                     if (!e.empty()) return e;
                                     if (!Scenario::isOperator(s.args[1])) return "unknown operator \"" + s.args[1] + "\"";
-                                    return needNumber(s, 3, "TIMEOUT");
+                                    return needSeconds(s, 3, "TIMEOUT");
                                 }};
     r.commands["press"] = {[](C& c) {
                                // Down now, up after the next frame: scripts that poll a
@@ -205,13 +248,13 @@ void registerBuiltins(Registry& r) {
                                   }
                                   c.state.phase = 1;
                               }
-                              if (c.gameElapsed() < argNumber(c.step, 1, 0)) return R::Continue;
+                              if (auto w = waitGame(c, argNumber(c.step, 1, 0)); w != R::Done) return w;
                               Scenario::pointer(c.step.args[0], false);
                               return R::Done;
                           },
                           [](const S& s) {
                               auto e = need(s, 2, 2, "hold OBJECT SECONDS");
-                              return e.empty() ? needNumber(s, 1, "SECONDS") : e;
+                              return e.empty() ? needSeconds(s, 1, "SECONDS") : e;
                           }};
     r.commands["axis"] = {[](C& c) {
                               const std::string& name = c.step.args[0];
@@ -220,14 +263,14 @@ void registerBuiltins(Registry& r) {
                                   c.state.phase = 1;
                                   if (c.step.args.size() < 3) return R::Done; // held until changed
                               }
-                              if (c.gameElapsed() < argNumber(c.step, 2, 0)) return R::Continue;
+                              if (auto w = waitGame(c, argNumber(c.step, 2, 0)); w != R::Done) return w;
                               Input::clearHeldAxis(name);
                               return R::Done;
                           },
                           [](const S& s) {
                               auto e = need(s, 2, 3, "axis NAME VALUE [SECONDS]");
-                              if (e.empty()) e = needNumber(s, 1, "VALUE");
-                              return e.empty() ? needNumber(s, 2, "SECONDS") : e;
+                              if (e.empty()) e = needNumber(s, 1, "VALUE", -1e6, 1e6);
+                              return e.empty() ? needSeconds(s, 2, "SECONDS") : e;
                           }};
     r.commands["release-axis"] = {[](C& c) {
                                       Input::clearHeldAxis(c.step.args[0]);
@@ -242,7 +285,7 @@ void registerBuiltins(Registry& r) {
                                  return R::Continue;
                              }
                              // Down for at least one frame, or for the seconds given.
-                             if (c.gameElapsed() < argNumber(c.step, 1, 0)) return R::Continue;
+                             if (auto w = waitGame(c, argNumber(c.step, 1, 0)); w != R::Done) return w;
                              Input::keyEvent(k, false);
                              return R::Done;
                          },
@@ -250,7 +293,7 @@ void registerBuiltins(Registry& r) {
                              auto e = need(s, 1, 2, "key NAME [SECONDS]");
                              if (!e.empty()) return e;
                              if (keyFromName(s.args[0]) == KeyCode::None) return "unknown key \"" + s.args[0] + "\"";
-                             return needNumber(s, 1, "SECONDS");
+                             return needSeconds(s, 1, "SECONDS");
                          }};
     r.commands["pause"] = {[](C& c) {
                                Application::pause(c.step.args[0] == "on");
@@ -267,7 +310,7 @@ void registerBuiltins(Registry& r) {
                                 },
                                 [](const S& s) {
                                     auto e = need(s, 1, 1, "time-scale VALUE");
-                                    return e.empty() ? needNumber(s, 0, "VALUE") : e;
+                                    return e.empty() ? needNumber(s, 0, "VALUE", 0, kMaxTimeScale) : e;
                                 }};
     r.commands["reachability"] = {[](C& c) {
                                       Application::internetReachability(c.step.args[0] == "on"
@@ -295,7 +338,17 @@ void registerBuiltins(Registry& r) {
                              if (!e.empty()) return e;
                              if (s.args[1] != "int" && s.args[1] != "float" && s.args[1] != "string")
                                  return std::string("type must be int, float or string");
-                             return s.args[1] == "string" ? std::string() : needNumber(s, 2, "VALUE");
+                             if (s.args[1] == "int") {
+                                 auto e = needNumber(s, 2, "VALUE", INT_MIN, INT_MAX);
+                                 double d = 0;
+                                 if (e.empty() && parseNumber(s.args[2], d) && d != std::floor(d))
+                                     e = "VALUE must be a whole number, not " + s.args[2];
+                                 return e;
+                             }
+                             if (s.args[1] == "float")
+                                 return needNumber(s, 2, "VALUE", -std::numeric_limits<float>::max(),
+                                                   std::numeric_limits<float>::max());
+                             return std::string();
                          }};
     r.commands["load-world"] = {[](C& c) {
                                     bool additive = c.step.args.size() > 1 && c.step.args[1] == "additive";
@@ -320,7 +373,10 @@ void registerBuiltins(Registry& r) {
                            [](const S& s) {
                                if (s.args.empty()) return std::string("usage: print VALUE | print setting KEY | print log [N]");
                                if (s.args[0] == "setting") return need(s, 2, 2, "print setting KEY");
-                               if (s.args[0] == "log") return need(s, 1, 2, "print log [N]");
+                               if (s.args[0] == "log") {
+                                   auto e = need(s, 1, 2, "print log [N]");
+                                   return e.empty() ? needNumber(s, 1, "N", 0, 1000) : e;
+                               }
                                return need(s, 1, 1, "print VALUE");
                            }};
     r.commands["expect"] = {[](C& c) {
@@ -477,14 +533,37 @@ std::optional<Scenario> Scenario::parse(const std::string& text, const std::stri
 }
 
 std::optional<Scenario> Scenario::load(const std::string& file, std::string& error) {
+    // Looked at before it is opened: opening a pipe would wait for a writer.
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (!std::filesystem::exists(status)) {
+        error = file + ": cannot be read";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = file + ": is " + (std::filesystem::is_directory(status) ? "a folder" : "not a regular file") +
+                ", not a scenario";
+        return std::nullopt;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file + ": cannot be read";
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file, error);
+    // Read one byte past the limit, so that a file growing while it is read is caught too.
+    std::string text(kMaxFileBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxFileBytes) {
+        error = file + ": is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB, not a scenario";
+        return std::nullopt;
+    }
+    auto scenario = parse(text, file, error);
+    if (scenario && scenario->steps_.empty()) {
+        error = file + ": has no commands";
+        return std::nullopt;
+    }
+    return scenario;
 }
 
 Scenario::Status Scenario::tick() {
@@ -511,7 +590,14 @@ Scenario::Status Scenario::tick() {
             status_ = Status::Failed;
             break;
         }
-        if (r == Result::Continue) break; // goes on next frame
+        if (r == Result::Continue) {
+            if (c.realElapsed() > kStepRealLimit) {
+                failure_ = label_ + ":" + std::to_string(s.line) + ": " + s.command + ": did not finish within " +
+                           numberText(kStepRealLimit) + " s of real time";
+                status_ = Status::Failed;
+            }
+            break; // goes on next frame
+        }
         ++current_;
         state_ = StepState{};
     }

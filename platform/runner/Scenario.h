@@ -27,6 +27,8 @@ public:
         double startGame = 0;
         long long startFrame = 0;
         int phase = 0;
+        double lastGame = 0;   // game seconds a game-time wait last saw pass
+        double stillSince = 0; // real seconds at which game time last moved
     };
     enum class Result { Continue, Done, Fail };
     struct Context {
@@ -43,7 +45,10 @@ public:
     using Value = std::function<std::optional<std::string>()>;
 
     static std::optional<Scenario> parse(const std::string& text, const std::string& label, std::string& error);
+    // Reads a scenario file: a regular file (not a folder, device or pipe) of at most
+    // kMaxFileBytes holding at least one command.
     static std::optional<Scenario> load(const std::string& file, std::string& error);
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
     // Runs as many steps as can finish in this frame. Call after every frame.
     Status tick();

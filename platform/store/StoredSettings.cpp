@@ -4,18 +4,23 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <variant>
 
 namespace Tolvane::Platform {
@@ -62,6 +67,8 @@ State& state() {
 enum class Trouble {
     Corrupt,     // not a database, damaged, another schema, or unreadable: moved aside
     Unavailable, // busy, locked, out of space, nowhere to create it: left alone
+    ReadOnly,    // a good file where nothing can be written (a read-only file system)
+    Companion,   // a good file whose -wal or -shm cannot be opened: left alone
 };
 
 struct Failure {
@@ -112,11 +119,39 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
+// Why a -wal or -shm file beside the store cannot be opened; empty when both can.
+std::optional<std::string> companionTrouble(const std::string& path) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const std::string companion = path + suffix;
+        std::error_code ec;
+        const auto status = fs::symlink_status(companion, ec);
+        if (!fs::exists(status)) continue;
+        if (!fs::is_regular_file(fs::status(companion, ec))) return "its companion " + companion + " is not a file";
+        int fd = ::open(companion.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno != EROFS) return "its companion " + companion + " cannot be opened: " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+    }
+    return std::nullopt;
+}
+
+// True when the store file and its folder can take writes (a new -wal and -shm).
+bool writableLocation(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    if (parent.empty()) parent = ".";
+    return ::access(parent.c_str(), W_OK) == 0 && ::access(path.c_str(), W_OK) == 0;
+}
+
 Failure failureFrom(sqlite3* db, int rc, std::string_view what, const std::string& path) {
     std::string reason(what);
     reason += ": ";
     reason += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    switch (rc & 0xff) {
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY || primary == SQLITE_IOERR) && isRegularFile(path)) {
+        // The file itself opened: what failed is beside it, or the place it is in.
+        if (auto why = companionTrouble(path)) return {Trouble::Companion, *why};
+        if (!writableLocation(path)) return {Trouble::ReadOnly, reason};
+    }
+    switch (primary) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return {Trouble::Corrupt, reason};
@@ -252,9 +287,18 @@ std::optional<Value> readValue(sqlite3_stmt* stmt, std::string& why) {
         }
         return Value(std::in_place_index<0>, static_cast<int>(v));
     }
-    case kTypeFloat:
+    case kTypeFloat: {
         if (kind != SQLITE_FLOAT && kind != SQLITE_INTEGER) break;
-        return Value(std::in_place_index<1>, static_cast<float>(sqlite3_column_double(stmt, 2)));
+        const double v = sqlite3_column_double(stmt, 2);
+        // Infinities convert; a finite value beyond a float's range does not.
+        if (std::isnan(v) || (std::isfinite(v) && std::abs(v) > std::numeric_limits<float>::max())) {
+            char text[32];
+            auto end = std::to_chars(text, text + sizeof text, v).ptr;
+            why = "float value " + std::string(text, end) + " is out of range";
+            return std::nullopt;
+        }
+        return Value(std::in_place_index<1>, static_cast<float>(v));
+    }
     case kTypeString:
         if (kind != SQLITE_TEXT && kind != SQLITE_BLOB) break;
         return Value(std::in_place_index<2>, std::string(columnText(stmt, 2)));
@@ -326,6 +370,11 @@ void guardFiles(sqlite3* db, bool on) {
 // the file turned out to be read-only.
 std::optional<Failure> openConnection(const std::string& path, Connection& c) {
     if (auto f = checkHeader(path)) return f;
+    // SQLite would open a store beside an unusable -shm for reading only and fail
+    // every write later: find out now.
+    if (isRegularFile(path)) {
+        if (auto why = companionTrouble(path)) return Failure{Trouble::Companion, *why};
+    }
     int rc = sqlite3_open_v2(path.c_str(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) return failureFrom(c.db, rc, "opening", path);
@@ -367,6 +416,38 @@ std::optional<Failure> openConnection(const std::string& path, Connection& c) {
     if (auto f = loadValues(c, path)) return f;
     guardFiles(c.db, false); // ours: a clean close folds the log back into the file
     return std::nullopt;
+}
+
+// A file name as an SQLite URI path: the characters a URI gives a meaning escaped.
+std::string uriPath(const std::string& path) {
+    std::string out = "file:";
+    for (unsigned char ch : path) {
+        if (ch == '%' || ch == '?' || ch == '#' || ch < 0x20 || ch >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            out += hex;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
+// Reads a store that cannot be opened the usual way (no room for its -shm, or a
+// companion that is not usable): as an unchanging file, without its log, touching
+// nothing on disk.
+std::optional<Failure> openUnchanging(const std::string& path, Connection& c) {
+    if (auto f = checkHeader(path)) return f;
+    const std::string uri = uriPath(path) + "?immutable=1";
+    int rc = sqlite3_open_v2(uri.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return failureFrom(c.db, rc, "opening read-only", path);
+    sqlite3_extended_result_codes(c.db, 1);
+    bool fresh = false;
+    if (auto f = checkSchema(c.db, path, fresh)) return f;
+    if (fresh) return Failure{Trouble::Unavailable, "the file is empty"};
+    if (auto f = checkIntegrity(c.db, path)) return f;
+    c.readOnly = true;
+    return loadValues(c, path);
 }
 
 std::string timestamp() {
@@ -507,6 +588,25 @@ bool StoredSettings::open(const std::string& path) {
 
     auto connection = std::make_unique<Connection>();
     std::optional<Failure> failure = openConnection(path, *connection);
+    if (failure && (failure->trouble == Trouble::ReadOnly || failure->trouble == Trouble::Companion)) {
+        // A good store that cannot be written here: the player still gets their settings.
+        const std::string why = failure->trouble == Trouble::ReadOnly
+                                    ? "is in a place that cannot be written (" + failure->reason + ")"
+                                    : "cannot be opened for writing: " + failure->reason;
+        connection = std::make_unique<Connection>();
+        if (auto unreadable = openUnchanging(path, *connection)) {
+            Log::error("Stored settings: " + path + " " + why + ", and reading it failed (" + unreadable->reason +
+                       "); left it untouched and running in memory only");
+            return false;
+        }
+        std::error_code walEc;
+        const bool unreadLog = fs::file_size(path + "-wal", walEc) > 0 && !walEc;
+        state().values = std::move(connection->values);
+        Log::error("Stored settings: " + path + " " + why + "; loaded " + std::to_string(state().values.size()) +
+                   " keys read-only" + (unreadLog ? " without its write-ahead log" : "") +
+                   ", left the files untouched; running in memory, changes will not be saved");
+        return false;
+    }
     if (failure && failure->trouble == Trouble::Corrupt) {
         connection->release(); // the file must be closed before it moves
         std::string error;

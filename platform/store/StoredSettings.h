@@ -17,8 +17,12 @@
 //   schema is moved aside to "<path>.corrupt-<YYYYMMDD-HHMMSS>" (with its -wal and
 //   -shm files, bytes untouched) and a fresh store is started. A folder at the path,
 //   a location that cannot be written, or a store held locked by another process is
-//   never moved: the store then runs in memory only. A write-protected store is
-//   loaded, but runs in memory too (its changes are not saved). Each case logs an error.
+//   never moved: the store then runs in memory only. A write-protected store, a
+//   store in a place that takes no writes (a read-only file system) and a store whose
+//   -wal or -shm cannot be opened are left as they are and loaded read-only; the
+//   store then runs in memory (its changes are not saved). Each case logs an error.
+// - A row that cannot be read as its type (an int or a float beyond its range, a
+//   value of another kind, an unknown type code) is skipped with a warning.
 //
 // Threads: the game uses the store from its main thread only. There is no locking;
 // calling it from two threads at once is a data race.

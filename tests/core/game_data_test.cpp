@@ -38,7 +38,9 @@ TEST_F(GameDataTest, TheFourFreeDrivingWorldsHaveNamesAndPictures) {
         ASSERT_TRUE(worlds[i].sprite) << worlds[i].showName;
         EXPECT_GT(worlds[i].sprite->width(), 0);
     }
-    EXPECT_EQ(&GameData::instance(), &GameData::instance());
+    // The instance is the asset loaded from the resource "GameData", not the defaults
+    // kept for a missing one.
+    EXPECT_EQ(&GameData::instance(), Resources::load<GameData>("GameData"));
 }
 
 TEST_F(GameDataTest, CarDataIsCachedForTheSameCarAndReplacedForAnother) {

@@ -3,11 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/AudioClip.h"
 #include "platform/frontend/SdlAudio.h"
+#include "frontend/scoped_env.h"
+#include "support/test_support.h"
 
 namespace Tolvane::Testing {
 
@@ -81,15 +88,44 @@ TEST(SdlAudioTest, LoudVoicesClipInsteadOfWrapping) {
 }
 
 TEST(SdlAudioTest, NoAudioDeviceIsSilenceWithAMessage) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "no-such-driver");
     std::string message;
     auto b = SdlAudioBackend::open(message);
     EXPECT_EQ(b, nullptr);
     EXPECT_NE(message.find("no audio"), std::string::npos) << message;
 }
 
+// Whatever the machine has (a sound card or none), looking for the device prints
+// nothing: its outcome is the one message the front-end logs.
+TEST(SdlAudioTest, LookingForTheDevicePrintsNothing) {
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", ""); // SDL's own choice, as a player's game makes it
+    TempDir dir;
+    const std::string caught = dir.file("stderr.txt");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+    std::string message;
+    auto b = SdlAudioBackend::open(message);
+    b.reset();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    std::ifstream in(caught);
+    const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(printed, "");
+    EXPECT_FALSE(message.empty());
+}
+
 TEST(SdlAudioTest, TheDummyDeviceOpensAndPlays) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ScopedEnv env;
+    env.set("SDL_AUDIODRIVER", "dummy");
     std::string message;
     auto b = SdlAudioBackend::open(message);
     ASSERT_NE(b, nullptr) << message;

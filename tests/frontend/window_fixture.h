@@ -18,6 +18,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "frontend/driver_leaks.h"
+#include "frontend/scoped_env.h"
 #include "support/test_support.h"
 
 namespace Tolvane::Testing {
@@ -27,10 +28,10 @@ using namespace Tolvane::Platform;
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("TOLVANE_AUDIO", "0", 1);
-        setenv("TOLVANE_VSYNC", "0", 1);
-        setenv("TOLVANE_WINDOW", "800x600", 1);
+        env.set("SDL_VIDEODRIVER", "offscreen");
+        env.set("TOLVANE_AUDIO", "0");
+        env.set("TOLVANE_VSYNC", "0");
+        env.set("TOLVANE_WINDOW", "800x600");
         StoredSettings::open(dir.file("settings.db"));
         front = std::make_unique<SdlFrontEnd>();
         std::string message;
@@ -45,6 +46,7 @@ protected:
         if (engine) engine->removeSystem(&input);
         engine.reset();
         StoredSettings::close();
+        env.restore();
     }
     // One frame as the runner runs it.
     void frame() {
@@ -109,6 +111,7 @@ protected:
         return o;
     }
 
+    ScopedEnv env;
     TempDir dir;
     std::unique_ptr<SdlFrontEnd> front;
     std::unique_ptr<Engine> engine;

@@ -8,7 +8,10 @@ namespace {
 
 TEST(WheelsTest, TheCatalogueHoldsFortyFourDisksAndSixTyresInOrder) {
     Wheels& w = Wheels::Instance();
-    EXPECT_EQ(&w, &Wheels::Instance());
+    // One catalogue for the process, built once: a change to it is there on the next call.
+    w.tyreNames.push_back("Probe");
+    EXPECT_EQ(Wheels::Instance().tyreNames.back(), "Probe");
+    w.tyreNames.pop_back();
     EXPECT_EQ(w.disks.size(), 44u);
     EXPECT_EQ(w.tyres.size(), 6u);
     auto disks = w.getDiskorWheel(Enums::DiskOrTyre::Disk);

@@ -60,6 +60,7 @@ protected:
 
 TEST_F(AdsTest, TheFirstControllerSetsTheClientUpAndSurvivesLaterCopiesRemoveThemselves) {
     StoredSettings::setString("first_installation_datetime_string", "2021-01-01 00:00:00");
+    Banner::setPosition(Ads::BannerPosition::TopLeft); // not the controller's choice
     LogCapture log;
     AdsController* first = createController();
     EXPECT_EQ(AdsController::instance.get(), first);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -264,24 +265,30 @@ TEST_F(StoreFileTest, UnusableRowsAreSkippedAndTheRestIsKept) {
                   "INSERT INTO settings VALUES('int.too.big', 1, 4294967296);"
                   "INSERT INTO settings VALUES('float.null', 2, NULL);"
                   "INSERT INTO settings VALUES('string.number', 3, 12);"
+                  "INSERT INTO settings VALUES('float.too.big', 2, 1e300);"
+                  "INSERT INTO settings VALUES('float.too.small', 2, -3.5e38);"
+                  "INSERT INTO settings VALUES('float.infinite', 2, 9e999);"
                   "INSERT INTO settings VALUES('', 1, 5);");
 
     LogCapture log;
     ASSERT_TRUE(StoredSettings::open(path));
-    EXPECT_EQ(StoredSettings::keys(), (std::vector<std::string>{"garage.money", "player.name"}));
+    EXPECT_EQ(StoredSettings::keys(), (std::vector<std::string>{"float.infinite", "garage.money", "player.name"}));
     EXPECT_EQ(StoredSettings::getInt("garage.money"), 75000);
-    for (const char* key : {"from.future", "int.as.text", "int.too.big", "float.null", "string.number"}) {
+    EXPECT_EQ(StoredSettings::getFloat("float.infinite"), std::numeric_limits<float>::infinity());
+    for (const char* key : {"from.future", "int.as.text", "int.too.big", "float.null", "string.number", "float.too.big",
+                            "float.too.small"}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(log.count("\"" + std::string(key) + "\""), 1u);
     }
     EXPECT_TRUE(log.contains("unknown type code 9"));
+    EXPECT_TRUE(log.contains("float value -3.5e+38 is out of range"));
     EXPECT_TRUE(log.contains("empty key"));
     EXPECT_TRUE(asideFiles(dir.path()).empty());
 
     // The skipped rows stay in the file until the player's own writes replace them.
     StoredSettings::setInt("int.as.text", 7);
     StoredSettings::close();
-    EXPECT_EQ(rawCount(path, "SELECT count(*) FROM settings"), 8);
+    EXPECT_EQ(rawCount(path, "SELECT count(*) FROM settings"), 11);
     EXPECT_EQ(rawCount(path, "SELECT value FROM settings WHERE key = 'int.as.text'"), 7);
 }
 
@@ -379,5 +386,75 @@ TEST_F(StoreFileTest, AReadOnlyStoreIsLoadedButNotWritten) {
     EXPECT_TRUE(sameBytes(readBytes(path), before));
     EXPECT_TRUE(asideFiles(folder).empty());
 }
+
+// A good store on a medium that takes no writes at all (a read-only file system: no
+// room for its shared-memory file either) still gives the player their settings.
+TEST_F(StoreFileTest, AStoreWhereNothingCanBeWrittenIsLoadedReadOnly) {
+    const std::string folder = dir.file("readonly");
+    fs::create_directory(folder);
+    const std::string path = folder + "/settings.db";
+    ASSERT_TRUE(StoredSettings::open(path));
+    StoredSettings::setInt("garage.money", 75000);
+    StoredSettings::setString("player.name", "Vudiz");
+    StoredSettings::close();
+    ::chmod(dir.path().c_str(), 0755);
+    ::chmod(path.c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    const Bytes before = readBytes(path);
+
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(10);
+            LogCapture log;
+            if (StoredSettings::open(path)) std::_Exit(11);
+            if (StoredSettings::isOpen()) std::_Exit(12);
+            if (StoredSettings::getInt("garage.money") != 75000) std::_Exit(13);
+            if (StoredSettings::getString("player.name") != "Vudiz") std::_Exit(14);
+            if (!log.contains("cannot be written") || !log.contains("loaded 2 keys read-only")) std::_Exit(15);
+            StoredSettings::setInt("garage.money", 1);
+            if (StoredSettings::getInt("garage.money") != 1) std::_Exit(16);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_TRUE(sameBytes(readBytes(path), before));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "only the store itself";
+}
+
+// A -wal or -shm beside a good store that cannot be opened is not the store's fault:
+// the store is kept where it is, read, and the game runs in memory saying why.
+class StoreCompanionTest : public StoreFileTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StoreCompanionTest, KeepsTheStoreAndRunsInMemory) {
+    const std::string path = storePath();
+    ASSERT_TRUE(StoredSettings::open(path));
+    StoredSettings::setInt("garage.money", 75000);
+    StoredSettings::close();
+    const Bytes before = readBytes(path);
+    const std::string companion = path + GetParam();
+    fs::create_directory(companion); // in the way of the file SQLite needs
+
+    {
+        LogCapture log;
+        EXPECT_FALSE(StoredSettings::open(path));
+        EXPECT_FALSE(StoredSettings::isOpen());
+        EXPECT_EQ(StoredSettings::getInt("garage.money"), 75000);
+        EXPECT_TRUE(log.contains("its companion " + companion + " is not a file"));
+        EXPECT_TRUE(log.contains("running in memory"));
+        EXPECT_FALSE(log.contains("moved it aside"));
+        StoredSettings::setInt("garage.money", 5);
+    }
+    EXPECT_TRUE(asideFiles(dir.path()).empty());
+    EXPECT_TRUE(sameBytes(readBytes(path), before));
+    EXPECT_TRUE(fs::is_directory(companion));
+
+    // Once the obstacle is gone the store opens as before, with nothing lost.
+    fs::remove(companion);
+    ASSERT_TRUE(StoredSettings::open(path));
+    EXPECT_EQ(StoredSettings::getInt("garage.money"), 75000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreCompanionTest, ::testing::Values("-wal", "-shm"),
+                         [](const auto& info) { return std::string(info.param + 1); });
 
 } // namespace
