@@ -80,6 +80,9 @@ public:
     // Nested struct: begin returns false to skip its fields.
     virtual bool beginStruct(const char* name) = 0;
     virtual void endStruct() = 0;
+    // A component refuses a value it was given (a reader of files reports it as an
+    // error of that field; other visitors ignore it).
+    virtual void reject(const char* /*name*/, const std::string& /*what*/) {}
 
     template <class T>
     void field(const char* name, T& value);

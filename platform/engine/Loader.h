@@ -55,6 +55,7 @@ public:
     void visitArray(const char* name, ArrayField& array) override;
     bool beginStruct(const char* name) override;
     void endStruct() override;
+    void reject(const char* name, const std::string& what) override { fail(name, what); }
 
     // Keys of the top-level node that no field read (typing mistakes in files).
     std::vector<std::string> unusedKeys(std::initializer_list<const char*> ignore) const;

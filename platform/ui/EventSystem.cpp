@@ -13,6 +13,7 @@
 #include "platform/runner/Scenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Selectable.h"
 
 namespace Tolvane::Platform {
@@ -85,7 +86,7 @@ NodeParts partsOf(const GameObject& o) {
             if (g->enabled() && g->raycastTarget) n.graphic = g;
         }
         if ((k & KindGroup) && !n.group) n.group = static_cast<CanvasGroup*>(c);
-        if (k & KindMask) n.mask = true;
+        if ((k & KindMask) && static_cast<RectMask2D*>(c)->enabled()) n.mask = true;
     }
     return n;
 }
@@ -128,6 +129,8 @@ void EventSystem::install() {
 // ---------------------------------------------------------------- layout and hit-testing
 
 void EventSystem::ensureLayout() {
+    // Groups place their widgets first (only when something changed).
+    if (Layout::pass()) layoutValid_ = false;
     long long frame = Engine::exists() ? Time::frameCount() : 0;
     if (layoutValid_ && frame == layoutFrame_ && Canvas::generation() == layoutGeneration_) return;
     targets_.clear();
@@ -417,9 +420,12 @@ std::vector<GameObject*> EventSystem::pressedObjects() const {
 void EventSystem::endFrame() {
     // Destroyed objects are freed by now: nothing may use this frame's layout again.
     invalidate();
+    // What the scripts changed this frame is laid out before the screen is drawn.
+    Layout::pass();
 }
 
 void EventSystem::beginFrame() {
+    Layout::pass();
     // Touches, by finger id.
     const std::vector<Touch>& touches = Input::touches();
     for (const Touch& t : touches) {
