@@ -21,6 +21,10 @@ public:
     void awake() override;
     void onDestroy() override;
 
+    // Answers to the session's start timer and the online race's loss.
+    void onStartTimer();
+    void onOnlineLost();
+
     template <class T>
     bool showMessage() {
         return showByType<T>("message");
