@@ -93,23 +93,6 @@ NodeParts partsOf(const GameObject& o) {
 
 [[maybe_unused]] const bool startupRegistered = [] {
     addStartupHook([] { EventSystem::install(); });
-    // "type OBJECT TEXT": types the text into the named input field and ends the edit.
-    // (Commands are known before the scenario is read, so this one is added here.)
-    Scenario::addCommand(
-        "type",
-        [](Scenario::Context& c) {
-            GameObject* o = Worlds::find(c.step.args[0]);
-            InputField* f = o ? o->getComponent<InputField>() : nullptr;
-            if (!f || !f->isInteractable()) {
-                c.failure = "no usable input field named " + c.step.args[0];
-                return Scenario::Result::Fail;
-            }
-            f->activateInputField();
-            f->type(c.step.args[1]);
-            f->deactivateInputField();
-            return Scenario::Result::Done;
-        },
-        [](const Scenario::Step& s) { return s.args.size() == 2 ? std::string() : std::string("usage: type OBJECT TEXT"); });
     return true;
 }();
 
