@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/UiLayer.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/LayoutScroll.h"
 #include "support/test_support.h"
@@ -200,6 +202,21 @@ TEST_F(ScrollListTest, TheContentFitsItsRowsAndStartsAtTheTop) {
     // Rows outside the list cannot be touched, though they are on the screen.
     EXPECT_EQ(EventSystem::current().raycast({500, 120}), nullptr) << "row 4, below the list";
     EXPECT_EQ(EventSystem::current().raycast({500, 175}), rows[3]);
+}
+
+TEST_F(ScrollListTest, RowsAreDrawnClippedToTheList) {
+    UiLayer ui;
+    FrameData frame;
+    frame.width = 1000;
+    frame.height = 500;
+    ui.build(frame);
+    // The list (its own mask holds it) and every row, in one batch under one scissor.
+    ASSERT_EQ(frame.uiBatches.size(), 1u);
+    const UiBatch& rowsBatch = frame.uiBatches[0];
+    EXPECT_EQ(rowsBatch.count, 11u * 6u);
+    // The list's box in window pixels (top left origin): x 350, y 500 - 350, 300 x 200.
+    const int want[4] = {350, 150, 300, 200};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(rowsBatch.clip[i], want[i]) << i;
 }
 
 TEST_F(ScrollListTest, DraggingScrollsWithoutClickingAndStopsAtTheEnds) {
