@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/engine/Fields.h"
@@ -24,6 +25,12 @@ LayoutState& state() {
     return s;
 }
 
+std::string number(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
 int depthOf(const GameObject& o) {
     int d = 0;
     for (const GameObject* p = o.parent(); p; p = p->parent()) ++d;
@@ -33,7 +40,7 @@ int depthOf(const GameObject& o) {
 // A size setting read from a file must not be negative.
 void checkNotNegative(FieldVisitor& v, const char* name, float& value) {
     if (value < 0) {
-        v.reject(name, "must not be negative, is " + std::to_string(value));
+        v.reject(name, "must not be negative, is " + number(value));
         value = 0;
     }
 }
@@ -48,7 +55,7 @@ void checkNotNegative(FieldVisitor& v, const char* name, Vector2& value) {
 // A size hint: -1 (or nothing) leaves it unset; another negative value is an error.
 void checkHint(FieldVisitor& v, const char* name, float& value) {
     if (value < 0 && value != -1) {
-        v.reject(name, "must be -1 (unset) or not negative, is " + std::to_string(value));
+        v.reject(name, "must be -1 (unset) or not negative, is " + number(value));
         value = -1;
     }
 }
