@@ -149,6 +149,55 @@ TEST_F(LayoutTest, AGridFillsRowsOfFixedCellsAndCentresTheBlock) {
     expectRect(tiles[5], {350 + 45 + 110, 400 - 15 - 80 - 2 * 100, 100, 80}, "third row, second column");
 }
 
+TEST_F(LayoutTest, RowsInAColumnGiveItTheirSizesAndAFitterWrapsTheWhole) {
+    // A settings panel: a column of two rows, sized to what they hold.
+    GameObject* panel = box(canvas, "Settings", {10, 10});
+    auto* column = panel->addComponent<VerticalLayoutGroup>();
+    column->padding({10, 10, 10, 10});
+    column->spacing(4);
+    column->childControlWidth(true);
+    column->childControlHeight(true);
+    auto* fitter = panel->addComponent<ContentSizeFitter>();
+    fitter->horizontalFit(ContentSizeFitter::FitMode::PreferredSize);
+    fitter->verticalFit(ContentSizeFitter::FitMode::PreferredSize);
+    auto row = [&](const std::string& name, RectOffset padding) {
+        GameObject* r = box(panel, name, {10, 10});
+        auto* g = r->addComponent<HorizontalLayoutGroup>();
+        g->padding(padding);
+        g->spacing(5);
+        g->childControlWidth(true);
+        g->childControlHeight(true);
+        return r;
+    };
+    auto item = [&](GameObject* parent, const std::string& name, Vector2 preferred) {
+        GameObject* o = makeImage(parent, name, {0, 0}, {1, 1});
+        auto* le = o->addComponent<LayoutElement>();
+        le->preferredWidth(preferred.x);
+        le->preferredHeight(preferred.y);
+        return o;
+    };
+    GameObject* sound = row("Sound", {});
+    GameObject* label = item(sound, "Label", {100, 40});
+    GameObject* toggle = item(sound, "Toggle", {60, 30});
+    GameObject* quality = row("Quality", {0, 0, 2, 2});
+    GameObject* slider = item(quality, "Slider", {200, 20});
+    frames(1);
+    // Rows: 165 x 40 and 200 x 24; the panel 10 + 200 + 10 wide, 10 + 40 + 4 + 24 + 10 high,
+    // centred on the screen (x 390..610, y 206..294).
+    expectRect(panel, {390, 206, 220, 88}, "fitted to its rows");
+    expectRect(sound, {400, 244, 165, 40}, "first row at its preferred size");
+    expectRect(quality, {400, 216, 200, 24}, "second row, its padding included");
+    expectRect(label, {400, 244, 100, 40}, "row items at their preferred sizes");
+    expectRect(toggle, {505, 254, 60, 30}, "after the spacing, at the top");
+    expectRect(slider, {400, 218, 200, 20}, "inside the row's padding");
+
+    // A longer label widens its row, the column and the panel in the same pass.
+    label->getComponent<LayoutElement>()->preferredWidth(180);
+    frames(1);
+    expectRect(panel, {367.5f, 206, 265, 88}, "10 + 180 + 5 + 60 + 10 wide");
+    expectRect(toggle, {367.5f + 10 + 185, 254, 60, 30}, "pushed right");
+}
+
 // A kill board: a scrolling list of rows that grows with its content.
 class ScrollListTest : public LayoutTest {
 protected:
