@@ -4,74 +4,100 @@
 // analytics events, so neither may change. enumName(E) gives a member's name (empty
 // for a value that is not a member); the engine finds it by argument-dependent
 // lookup, so world and data files may write member names.
+//
+// Each enumeration is written once, as a list of (member, value) pairs: the enum
+// itself, its table of names (enumMembers) and so enumName and enumFromName all come
+// from that one list.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace Tolvane::Enums {
 
-enum class MainWorlds : std::int32_t { Game = 0, Garage = 1, PreLoader = 2, ChooseCharacter = 3 };
-enum class TrafficSceneMode : std::int32_t { NightTraffic = 0, SunnyTraffic = 1 };
-enum class GameWorlds : std::int32_t { UrgburgCity = 0, TheLightHighland = 1, DosserdWest = 2, RuzozUvar = 3, Arena = 4, Online = 5 };
-enum class GameType : std::int32_t { Local = 0, Online = 1, Traffic = 2, Pursuit = 3, Arena = 4 };
-enum class Colors : std::int32_t { Body = 0, Glass = 1, Caliper = 2, Disk = 3 };
-enum class Currency : std::int32_t { Money = 0, Diamond = 1 };
-enum class SpeedType : std::int32_t { KMH = 0, MILE = 1 };
-enum class GarageCameraState : std::int32_t { Default = 0, Customize = 1, Wheel = 2, BodyColor = 3 };
-enum class PursuitType : std::int32_t { Easy = 0, Normal = 1, Hard = 2 };
-enum class Sliders : std::int32_t {
-    WheelSize = 0,
-    FrontHeight = 1,
-    BackHeight = 2,
-    WheelThickness = 3,
-    SuspensionBalance = 4,
-    Suspension = 5,
-    AntiRoll = 6,
-    TC = 7,
-    BrakeAssist = 8,
-    SteeringAssist = 9,
-    EngineBalance = 10,
-    BrakeBalance = 11,
-    EnginePower = 12,
-    Turbo = 13,
-    Brakes = 14,
-    Transmission = 15,
-    Camber = 16
+template <class E>
+struct EnumMember {
+    E value;
+    std::string_view name;
 };
-enum class Cars : std::int32_t { BMW3 = 0, BMW850 = 1, BMWTURBO = 2, BMWM3E46 = 3, I8 = 4, X5M = 5, X5 = 6 };
-enum class Quality : std::int32_t { Low = 1, Medium = 2, High = 3 };
-enum class ControlType : std::int32_t { LR = 0, Gyroscope = 1, Wheel = 2 };
 
+#define TOLVANE_ENUM_VALUE(name, v) name = v,
+#define TOLVANE_ENUM_ENTRY(name, v) {Type::name, #name},
+#define TOLVANE_ENUM(E, LIST)                                                                      \
+    enum class E : std::int32_t { LIST(TOLVANE_ENUM_VALUE) };                                       \
+    namespace E##Names {                                                                           \
+    using Type = E;                                                                                \
+    inline constexpr EnumMember<E> members[] = {LIST(TOLVANE_ENUM_ENTRY)};                         \
+    }                                                                                              \
+    constexpr std::span<const EnumMember<E>> enumMembers(E) { return E##Names::members; }          \
+    constexpr std::string_view enumName(E v) {                                                     \
+        for (const auto& m : enumMembers(v))                                                       \
+            if (m.value == v) return m.name;                                                       \
+        return {};                                                                                 \
+    }
+
+#define TOLVANE_MAIN_WORLDS(X) X(Game, 0) X(Garage, 1) X(PreLoader, 2) X(ChooseCharacter, 3)
+#define TOLVANE_TRAFFIC_SCENE_MODE(X) X(NightTraffic, 0) X(SunnyTraffic, 1)
+#define TOLVANE_GAME_WORLDS(X) \
+    X(UrgburgCity, 0) X(TheLightHighland, 1) X(DosserdWest, 2) X(RuzozUvar, 3) X(Arena, 4) X(Online, 5)
+#define TOLVANE_GAME_TYPE(X) X(Local, 0) X(Online, 1) X(Traffic, 2) X(Pursuit, 3) X(Arena, 4)
+#define TOLVANE_COLORS(X) X(Body, 0) X(Glass, 1) X(Caliper, 2) X(Disk, 3)
+#define TOLVANE_CURRENCY(X) X(Money, 0) X(Diamond, 1)
+#define TOLVANE_SPEED_TYPE(X) X(KMH, 0) X(MILE, 1)
+#define TOLVANE_GARAGE_CAMERA_STATE(X) X(Default, 0) X(Customize, 1) X(Wheel, 2) X(BodyColor, 3)
+#define TOLVANE_PURSUIT_TYPE(X) X(Easy, 0) X(Normal, 1) X(Hard, 2)
+#define TOLVANE_SLIDERS(X)                                                                                     \
+    X(WheelSize, 0) X(FrontHeight, 1) X(BackHeight, 2) X(WheelThickness, 3) X(SuspensionBalance, 4)           \
+    X(Suspension, 5) X(AntiRoll, 6) X(TC, 7) X(BrakeAssist, 8) X(SteeringAssist, 9) X(EngineBalance, 10)      \
+    X(BrakeBalance, 11) X(EnginePower, 12) X(Turbo, 13) X(Brakes, 14) X(Transmission, 15) X(Camber, 16)
+#define TOLVANE_CARS(X) X(BMW3, 0) X(BMW850, 1) X(BMWTURBO, 2) X(BMWM3E46, 3) X(I8, 4) X(X5M, 5) X(X5, 6)
+#define TOLVANE_QUALITY(X) X(Low, 1) X(Medium, 2) X(High, 3)
+#define TOLVANE_CONTROL_TYPE(X) X(LR, 0) X(Gyroscope, 1) X(Wheel, 2)
+#define TOLVANE_DISK_OR_TYRE(X) X(Disk, 0) X(Tyre, 1)
+
+TOLVANE_ENUM(MainWorlds, TOLVANE_MAIN_WORLDS)
+TOLVANE_ENUM(TrafficSceneMode, TOLVANE_TRAFFIC_SCENE_MODE)
+TOLVANE_ENUM(GameWorlds, TOLVANE_GAME_WORLDS)
+TOLVANE_ENUM(GameType, TOLVANE_GAME_TYPE)
+TOLVANE_ENUM(Colors, TOLVANE_COLORS)
+TOLVANE_ENUM(Currency, TOLVANE_CURRENCY)
+TOLVANE_ENUM(SpeedType, TOLVANE_SPEED_TYPE)
+TOLVANE_ENUM(GarageCameraState, TOLVANE_GARAGE_CAMERA_STATE)
+TOLVANE_ENUM(PursuitType, TOLVANE_PURSUIT_TYPE)
+TOLVANE_ENUM(Sliders, TOLVANE_SLIDERS)
+TOLVANE_ENUM(Cars, TOLVANE_CARS)
+TOLVANE_ENUM(Quality, TOLVANE_QUALITY)
+TOLVANE_ENUM(ControlType, TOLVANE_CONTROL_TYPE)
 // The two halves of the wheel catalogue. The garage's disk and tyre chooser
 // (ChooseDisksAndTyres) names this type as its nested DiskOrTyre.
-enum class DiskOrTyre : std::int32_t { Disk = 0, Tyre = 1 };
+TOLVANE_ENUM(DiskOrTyre, TOLVANE_DISK_OR_TYRE)
 
-std::string_view enumName(MainWorlds v);
-std::string_view enumName(TrafficSceneMode v);
-std::string_view enumName(GameWorlds v);
-std::string_view enumName(GameType v);
-std::string_view enumName(Colors v);
-std::string_view enumName(Currency v);
-std::string_view enumName(SpeedType v);
-std::string_view enumName(GarageCameraState v);
-std::string_view enumName(PursuitType v);
-std::string_view enumName(Sliders v);
-std::string_view enumName(Cars v);
-std::string_view enumName(Quality v);
-std::string_view enumName(ControlType v);
-std::string_view enumName(DiskOrTyre v);
+#undef TOLVANE_ENUM
+#undef TOLVANE_ENUM_ENTRY
+#undef TOLVANE_ENUM_VALUE
 
 // The member of E with that name, if any.
 template <class E>
-std::optional<E> enumFromName(std::string_view name, int first = 0, int last = 32) {
-    for (int i = first; i <= last; ++i) {
-        E e = static_cast<E>(i);
-        std::string_view n = enumName(e);
-        if (!n.empty() && n == name) return e;
-    }
+constexpr std::optional<E> enumFromName(std::string_view name) {
+    for (const auto& m : enumMembers(E{}))
+        if (m.name == name) return m.value;
     return std::nullopt;
 }
+#undef TOLVANE_MAIN_WORLDS
+#undef TOLVANE_TRAFFIC_SCENE_MODE
+#undef TOLVANE_GAME_WORLDS
+#undef TOLVANE_GAME_TYPE
+#undef TOLVANE_COLORS
+#undef TOLVANE_CURRENCY
+#undef TOLVANE_SPEED_TYPE
+#undef TOLVANE_GARAGE_CAMERA_STATE
+#undef TOLVANE_PURSUIT_TYPE
+#undef TOLVANE_SLIDERS
+#undef TOLVANE_CARS
+#undef TOLVANE_QUALITY
+#undef TOLVANE_CONTROL_TYPE
+#undef TOLVANE_DISK_OR_TYRE
 
 // The numeric value of a member.
 template <class E>

@@ -4,8 +4,6 @@
 #include <optional>
 
 #include "platform/engine/Registry.h"
-#include "platform/runner/Runner.h"
-#include "platform/runner/Scenario.h"
 
 InputManager::Registry InputManager::touches;
 bool InputManager::gasPedal = false;
@@ -70,22 +68,5 @@ InputManager::ClickInfoRef InputManager::getSingleTouchData(std::string_view nam
     touches.erase(it);
     return info;
 }
-
-namespace {
-// The registered names, sorted (scenario value "touches").
-[[maybe_unused]] const bool touchesValue = [] {
-    Tolvane::Platform::addStartupHook([] {
-        Tolvane::Platform::Scenario::addValue("touches", [] {
-            std::vector<std::string> names;
-            for (const auto& [k, v] : InputManager::touches) names.push_back(k);
-            std::sort(names.begin(), names.end());
-            std::string out;
-            for (const auto& n : names) out += (out.empty() ? "" : ",") + n;
-            return std::optional<std::string>(out);
-        });
-    });
-    return true;
-}();
-} // namespace
 
 TOLVANE_COMPONENT(InputManager, "InputManager")

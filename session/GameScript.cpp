@@ -82,7 +82,7 @@ void GameScript::awake() {
 void GameScript::onDestroy() {
     GameManager& gm = GameManager::instance();
     if (gm.gameScript.get() == this || !gm.gameScript) gm.gameScript.reset();
-    if (gm.gameType == Enums::GameType::Online) startTimer = Platform::Event<int>();
+    if (gm.gameType == Enums::GameType::Online) startTimer.clear();
 }
 
 Platform::Routine GameScript::freeDrivingSetup() {

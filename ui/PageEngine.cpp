@@ -4,8 +4,6 @@
 #include <optional>
 
 #include "platform/engine/Registry.h"
-#include "platform/runner/Runner.h"
-#include "platform/runner/Scenario.h"
 
 namespace Tolvane::UI {
 
@@ -21,13 +19,6 @@ std::vector<LiveEngine>& live() {
     static std::vector<LiveEngine> l;
     return l;
 }
-
-[[maybe_unused]] const bool pagesValue = [] {
-    Platform::addStartupHook([] {
-        Platform::Scenario::addValue("pages", [] { return std::optional<std::string>(visiblePageNames()); });
-    });
-    return true;
-}();
 
 } // namespace
 

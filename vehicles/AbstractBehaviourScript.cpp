@@ -1,14 +1,13 @@
 #include "vehicles/AbstractBehaviourScript.h"
 
 #include "core/GameManager.h"
-#include "modes/arena/ArenaDashboardUI.h"
+#include "modes/arena/ArenaEvents.h"
+#include "modes/online/OnlineEvents.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/net/Network.h"
 #include "platform/vehicle/VehicleKit.h"
-#include "session/ui/CountDownTimerScript.h"
-#include "session/ui/GameMenuManager.h"
-#include "session/ui/OnlineLosePopupScript.h"
+#include "session/SessionEvents.h"
 
 namespace Tolvane {
 
@@ -29,7 +28,7 @@ AbstractBehaviourScript::AbstractBehaviourScript() {
     on<>("updateDashboardRPC", [this]() {
         if (!inArena()) return;
         const auto* room = client().room();
-        if (auto* board = ArenaDashboardUI::Instance(); board && room) board->updateDashboard(room->players);
+        if (room) ArenaEvents::scoresChanged().invoke(room->players);
     });
     on<>("clearFromScene", [this](const MessageInfo& info) {
         if (fromOwnView(info)) clearVehicleFromScene();
@@ -91,17 +90,17 @@ void AbstractBehaviourScript::closeRoom() {
 
 void AbstractBehaviourScript::lockControlsAndShowCountdown() {
     Platform::VehicleKit::setControlsLocked(true);
-    if (auto* menu = UI::GameUI::GameMenuManager::instance())
-        menu->showMessage<UI::GameUI::CountDownTimerScript>();
-    else
+    if (SessionEvents::startTimer().empty())
         Platform::Log::warning("startTimer: no in-game menu to show the countdown");
+    else
+        SessionEvents::startTimer().invoke();
 }
 
 void AbstractBehaviourScript::showOnlineLosePopup() {
-    if (auto* menu = UI::GameUI::GameMenuManager::instance())
-        menu->showPage<UI::GameUI::OnlineLosePopupScript>();
-    else
+    if (OnlineEvents::lost().empty())
         Platform::Log::warning("showLosePopup: no in-game menu to show the lose popup");
+    else
+        OnlineEvents::lost().invoke();
 }
 
 } // namespace Tolvane

@@ -1,7 +1,7 @@
 #include "vehicles/LocalVehicle.h"
 
 #include "core/GameManager.h"
-#include "modes/arena/ArenaManager.h"
+#include "modes/arena/ArenaEvents.h"
 #include "platform/app/Application.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
@@ -114,7 +114,7 @@ void LocalVehicle::doDeath(int strikerId, const MessageInfo& senderInfo) {
     net.setPlayerProperties(senderInfo.sender, {{"destroyed", Value(true)}});
     GameManager::instance().gameFinished = true;
     net.rpc(viewId(), "updateDashboardRPC", RpcTarget::All);
-    if (auto* arena = ArenaManager::Instance()) arena->doLose();
+    if (!ArenaEvents::playerDied().empty()) ArenaEvents::playerDied().invoke();
     else Platform::Log::warning("Own car destroyed but no arena manager to take the loss");
     net.rpc(viewId(), "clearFromScene", RpcTarget::All);
 }

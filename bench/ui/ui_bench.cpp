@@ -25,7 +25,7 @@ struct Screen {
 
     Screen() {
         Input::screenSize(1920, 1080);
-        engine = std::make_unique<Engine>();
+        if (!Engine::exists()) engine = std::make_unique<Engine>(); // one engine for all the screens here
         Worlds::createEmpty("Bench");
         GameObject* canvas = GameObject::create("Canvas");
         canvas->addComponent<RectTransform>();

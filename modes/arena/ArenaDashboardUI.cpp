@@ -1,10 +1,14 @@
 #include "modes/arena/ArenaDashboardUI.h"
 
+#include "modes/arena/ArenaEvents.h"
 #include "platform/engine/Core.h"
 
 namespace Tolvane {
 
 ArenaDashboardUI* ArenaDashboardUI::Instance() { return Platform::Worlds::findObjectOfType<ArenaDashboardUI>(); }
+
+void ArenaDashboardUI::onEnable() { ArenaEvents::scoresChanged().add(this, &ArenaDashboardUI::updateDashboard); }
+void ArenaDashboardUI::onDisable() { ArenaEvents::scoresChanged().remove(this, &ArenaDashboardUI::updateDashboard); }
 
 void ArenaDashboardUI::updateDashboard(const std::vector<Platform::Net::Player>& players) {
     ++refreshes;

@@ -17,6 +17,9 @@ public:
     int refreshes = 0;
     std::vector<int> shownPlayers; // actor numbers of the last refresh
 
+    void onEnable() override;
+    void onDisable() override;
+
     void updateDashboard(const std::vector<Platform::Net::Player>& players);
 };
 

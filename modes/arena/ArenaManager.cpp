@@ -1,6 +1,7 @@
 #include "modes/arena/ArenaManager.h"
 
 #include "core/GameManager.h"
+#include "modes/arena/ArenaEvents.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/net/Network.h"
@@ -8,6 +9,10 @@
 namespace Tolvane {
 
 ArenaManager* ArenaManager::Instance() { return Platform::Worlds::findObjectOfType<ArenaManager>(); }
+
+// The local player's death is the match's loss.
+void ArenaManager::onEnable() { ArenaEvents::playerDied().add(this, &ArenaManager::doLose); }
+void ArenaManager::onDisable() { ArenaEvents::playerDied().remove(this, &ArenaManager::doLose); }
 
 void ArenaManager::doLose() {
     ++losses;

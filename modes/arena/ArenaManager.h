@@ -21,6 +21,9 @@ public:
     ArenaFinishData arenaFinishData;
     int losses = 0;
 
+    void onEnable() override;
+    void onDisable() override;
+
     // The local player lost: the result with its kills and their money.
     void doLose();
 };

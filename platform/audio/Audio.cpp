@@ -13,7 +13,6 @@
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
 #include "platform/runner/Runner.h"
-#include "platform/runner/Scenario.h"
 
 namespace Tolvane::Platform {
 
@@ -51,22 +50,8 @@ AudioState& st() {
     return s;
 }
 
-[[maybe_unused]] const bool scenarioValue = [] {
-    addStartupHook([] {
-        Audio::install();
-        // The clips played, oldest first (the last 50).
-        Scenario::addValue("sounds", [] {
-            std::string out;
-            const auto& p = Audio::played();
-            for (std::size_t i = p.size() > 50 ? p.size() - 50 : 0; i < p.size(); ++i) {
-                if (!out.empty()) out += ",";
-                out += p[i].clip.substr(p[i].clip.find_last_of('/') + 1);
-            }
-            return std::optional<std::string>(out);
-        });
-        Scenario::addValue("sound-paused", [] { return std::optional<std::string>(AudioListener::pause() ? "true" : "false"); });
-        Scenario::addValue("sound-volume", [] { return std::optional<std::string>(std::to_string(AudioListener::volume())); });
-    });
+[[maybe_unused]] const bool installed = [] {
+    addStartupHook([] { Audio::install(); });
     return true;
 }();
 

@@ -95,6 +95,9 @@ public:
                                     const std::string& component) {
         (void)targetField, (void)methodField, (void)method, (void)component;
     }
+    // A component refuses a value it was given (a reader of files reports it as an
+    // error of that field; other visitors ignore it).
+    virtual void reject(const char* /*name*/, const std::string& /*what*/) {}
 
     template <class T>
     void field(const char* name, T& value);

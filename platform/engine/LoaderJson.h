@@ -52,6 +52,7 @@ public:
     void endStruct() override;
     void visitMethodBinding(const char* targetField, const char* methodField, const std::string& method,
                             const std::string& component) override;
+    void reject(const char* name, const std::string& what) override { fail(name, what); }
 
     // Keys of the top-level node that no field read (typing mistakes in files).
     std::vector<std::string> unusedKeys(std::initializer_list<const char*> ignore) const;

@@ -8,6 +8,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Tolvane::Platform {
@@ -39,7 +40,10 @@ void Canvas::visitFields(FieldVisitor& v) { v.field("sortingOrder", sortingOrder
 
 void Canvas::awake() {
     if (!gameObject().getComponent<RectTransform>()) gameObject().addComponent<RectTransform>();
+    Layout::markDirty(); // rect transforms look up their canvas again
 }
+
+void Canvas::onDestroy() { Layout::markDirty(); }
 
 void Canvas::onEnable() {
     auto& l = canvases();
@@ -106,6 +110,7 @@ void Canvas::layoutSubtree() {
             if ((*it)->alive()) stack.push_back(*it);
     }
     ++canvases().generation;
+    Layout::markChanged();
 }
 
 std::vector<Canvas*> Canvas::activeCanvases() {

@@ -27,6 +27,7 @@ public:
     void awake() override;
     void onEnable() override;
     void onDisable() override;
+    void onDestroy() override;
     void update() override;
     void visitFields(FieldVisitor& v) override;
 

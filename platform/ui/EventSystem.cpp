@@ -13,6 +13,7 @@
 #include "platform/runner/Scenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/Layout.h"
 #include "platform/ui/Selectable.h"
 
 namespace Tolvane::Platform {
@@ -85,30 +86,13 @@ NodeParts partsOf(const GameObject& o) {
             if (g->enabled() && g->raycastTarget) n.graphic = g;
         }
         if ((k & KindGroup) && !n.group) n.group = static_cast<CanvasGroup*>(c);
-        if (k & KindMask) n.mask = true;
+        if ((k & KindMask) && static_cast<RectMask2D*>(c)->enabled()) n.mask = true;
     }
     return n;
 }
 
 [[maybe_unused]] const bool startupRegistered = [] {
     addStartupHook([] { EventSystem::install(); });
-    // "type OBJECT TEXT": types the text into the named input field and ends the edit.
-    // (Commands are known before the scenario is read, so this one is added here.)
-    Scenario::addCommand(
-        "type",
-        [](Scenario::Context& c) {
-            GameObject* o = Worlds::find(c.step.args[0]);
-            InputField* f = o ? o->getComponent<InputField>() : nullptr;
-            if (!f || !f->isInteractable()) {
-                c.failure = "no usable input field named " + c.step.args[0];
-                return Scenario::Result::Fail;
-            }
-            f->activateInputField();
-            f->type(c.step.args[1]);
-            f->deactivateInputField();
-            return Scenario::Result::Done;
-        },
-        [](const Scenario::Step& s) { return s.args.size() == 2 ? std::string() : std::string("usage: type OBJECT TEXT"); });
     return true;
 }();
 
@@ -128,6 +112,8 @@ void EventSystem::install() {
 // ---------------------------------------------------------------- layout and hit-testing
 
 void EventSystem::ensureLayout() {
+    // Groups place their widgets first (only when something changed).
+    if (Layout::pass()) layoutValid_ = false;
     long long frame = Engine::exists() ? Time::frameCount() : 0;
     if (layoutValid_ && frame == layoutFrame_ && Canvas::generation() == layoutGeneration_) return;
     targets_.clear();
@@ -417,9 +403,12 @@ std::vector<GameObject*> EventSystem::pressedObjects() const {
 void EventSystem::endFrame() {
     // Destroyed objects are freed by now: nothing may use this frame's layout again.
     invalidate();
+    // What the scripts changed this frame is laid out before the screen is drawn.
+    Layout::pass();
 }
 
 void EventSystem::beginFrame() {
+    Layout::pass();
     // Touches, by finger id.
     const std::vector<Touch>& touches = Input::touches();
     for (const Touch& t : touches) {

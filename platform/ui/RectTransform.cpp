@@ -7,6 +7,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Layout.h"
 
 namespace Tolvane::Platform {
 
@@ -18,7 +19,85 @@ void RectTransform::visitFields(FieldVisitor& v) {
     v.field("sizeDelta", sizeDelta_);
 }
 
-void RectTransform::awake() { syncPlacement(); }
+void RectTransform::awake() {
+    syncPlacement();
+    Layout::markDirty();
+}
+
+// A widget that appears or goes changes the layout of the group it is in.
+void RectTransform::onEnable() { Layout::markDirty(); }
+void RectTransform::onDisable() { Layout::markDirty(); }
+void RectTransform::onDestroy() { Layout::markDirty(); }
+
+void RectTransform::drive(Vector2 anchor, Vector2 position, Vector2 s, Vector2 parentSize, Vector2 parentPivot) {
+    pull();
+    bool resized = sizeDelta_ != s || anchorMin_ != anchorMax_;
+    if (!resized && anchorMin_ == anchor && anchoredPosition_ == position) return;
+    anchorMin_ = anchorMax_ = anchor;
+    anchoredPosition_ = position;
+    sizeDelta_ = s;
+    layoutIn(parentSize, parentPivot);
+    if (resized) syncDescendantsIn(s, pivot_);
+}
+
+void RectTransform::driveSize(int axis, float s) {
+    pull();
+    Vector2 ps = parentSize();
+    float& current = axis == 0 ? sizeDelta_.x : sizeDelta_.y;
+    float delta = axis == 0 ? s - (anchorMax_.x - anchorMin_.x) * ps.x : s - (anchorMax_.y - anchorMin_.y) * ps.y;
+    if (current == delta) return;
+    current = delta;
+    syncPlacement();
+    syncDescendants();
+}
+
+const RectTransform::Links& RectTransform::links() const {
+    Links& l = links_;
+    const GameObject* p = gameObject().parent();
+    if (l.generation != Layout::structureGeneration() || l.parentObject != p || (l.hadCanvas && !l.canvas) || (l.hadParent && !l.parent)) {
+        l.generation = Layout::structureGeneration();
+        l.parentObject = p;
+        l.canvas = gameObject().getComponent<Canvas>();
+        l.parent = p ? p->getComponent<RectTransform>() : nullptr;
+        l.hadCanvas = l.canvas.exists();
+        l.hadParent = l.parent.exists();
+    }
+    return l;
+}
+
+void RectTransform::syncDescendants() { syncDescendantsIn(size(), effectivePivot()); }
+
+void RectTransform::syncDescendantsIn(Vector2 mySize, Vector2 myPivot) {
+    if (childGeneration_ != Layout::structureGeneration()) {
+        // The rect transforms right below (through objects without one).
+        childRects_.clear();
+        std::vector<GameObject*> stack(gameObject().children().rbegin(), gameObject().children().rend());
+        while (!stack.empty()) {
+            GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o->alive()) continue;
+            if (RectTransform* r = o->getComponent<RectTransform>()) {
+                childRects_.emplace_back(r);
+                continue;
+            }
+            const auto& ch = o->children();
+            stack.insert(stack.end(), ch.rbegin(), ch.rend());
+        }
+        childGeneration_ = Layout::structureGeneration();
+    }
+    for (const Ref<RectTransform>& r : childRects_) {
+        if (RectTransform* c = r.get()) {
+            if (c->gameObject().parent() != &gameObject()) {
+                // Below an object without a rect transform: placed as on its own.
+                c->syncPlacement();
+                c->syncDescendants();
+                continue;
+            }
+            Rect placed = c->layoutIn(mySize, myPivot);
+            c->syncDescendantsIn(placed.size(), c->pivot_);
+        }
+    }
+}
 
 void RectTransform::pull() const {
     if (!synced_) return;
@@ -39,30 +118,35 @@ void RectTransform::anchoredPosition(Vector2 v) {
     pull();
     anchoredPosition_ = v;
     syncPlacement();
+    Layout::markChanged();
 }
 
 void RectTransform::anchorMin(Vector2 v) {
     pull();
     anchorMin_ = v;
     syncPlacement();
+    Layout::markChanged();
 }
 
 void RectTransform::anchorMax(Vector2 v) {
     pull();
     anchorMax_ = v;
     syncPlacement();
+    Layout::markChanged();
 }
 
 void RectTransform::pivot(Vector2 v) {
     pull();
     pivot_ = v;
     syncPlacement();
+    Layout::markChanged();
 }
 
 void RectTransform::sizeDelta(Vector2 v) {
     pull();
     sizeDelta_ = v;
     syncPlacement();
+    Layout::markChanged();
 }
 
 Canvas* RectTransform::canvas() const {
@@ -73,15 +157,12 @@ Canvas* RectTransform::canvas() const {
 }
 
 Vector2 RectTransform::parentSize() const {
-    GameObject* p = gameObject().parent();
-    if (p) {
-        if (RectTransform* pr = p->getComponent<RectTransform>()) return pr->size();
-    }
+    if (RectTransform* pr = parentRect()) return pr->size();
     return {static_cast<float>(Input::screenWidth()), static_cast<float>(Input::screenHeight())};
 }
 
 Rect RectTransform::rect() const {
-    if (Canvas* c = gameObject().getComponent<Canvas>(); c && c->isRootCanvas()) {
+    if (Canvas* c = ownCanvas(); c && c->isRootCanvas()) {
         Vector2 s = c->size();
         return {-s.x * 0.5f, -s.y * 0.5f, s.x, s.y};
     }
@@ -96,6 +177,7 @@ void RectTransform::size(Vector2 s) {
     Vector2 ps = parentSize();
     sizeDelta_ = {s.x - (anchorMax_.x - anchorMin_.x) * ps.x, s.y - (anchorMax_.y - anchorMin_.y) * ps.y};
     syncPlacement();
+    Layout::markChanged();
 }
 
 void RectTransform::setSizeWithCurrentAnchors(Axis axis, float s) {
@@ -108,7 +190,7 @@ void RectTransform::setSizeWithCurrentAnchors(Axis axis, float s) {
 }
 
 Vector2 RectTransform::effectivePivot() const {
-    if (Canvas* c = gameObject().getComponent<Canvas>(); c && c->isRootCanvas()) return {0.5f, 0.5f};
+    if (Canvas* c = ownCanvas(); c && c->isRootCanvas()) return {0.5f, 0.5f};
     return pivot_;
 }
 
@@ -121,15 +203,14 @@ Vector2 RectTransform::anchorReference(Vector2 ps, Vector2 parentPivot) const {
 }
 
 void RectTransform::syncPlacement() {
-    if (Canvas* c = gameObject().getComponent<Canvas>(); c && c->isRootCanvas()) {
+    if (Canvas* c = ownCanvas(); c && c->isRootCanvas()) {
         c->placeOnScreen();
         lastLocal_ = gameObject().localPosition();
         synced_ = true;
         return;
     }
     pull();
-    GameObject* p = gameObject().parent();
-    RectTransform* pr = p ? p->getComponent<RectTransform>() : nullptr;
+    RectTransform* pr = parentRect();
     Vector2 ref;
     if (pr) {
         ref = anchorReference(pr->size(), pr->effectivePivot());

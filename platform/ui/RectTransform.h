@@ -12,8 +12,12 @@
 // the parent's rectangle, relative to the parent's pivot. Code that moves the object
 // itself (localPosition, a move tween) moves the anchored position by as much.
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Object.h"
 
 namespace Tolvane::Platform {
 
@@ -36,6 +40,9 @@ public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
     void visitFields(FieldVisitor& v) override;
 
     Vector2 anchorMin() const { return anchorMin_; }
@@ -73,6 +80,19 @@ public:
     // The same for a known parent size and pivot, returning the rectangle in the
     // object's own space (used when a whole canvas is laid out top-down).
     Rect layoutIn(Vector2 parentSize, Vector2 parentPivot);
+    // Set by a layout group or fitter (platform/ui/Layout.h) during the layout pass:
+    // anchors at one point, the anchored position and the size; the object and its
+    // descendants are placed again when the size changed.
+    // The parent's size and pivot are the caller's (the group's own).
+    void drive(Vector2 anchor, Vector2 anchoredPosition, Vector2 size, Vector2 parentSize, Vector2 parentPivot);
+    // The size on one axis, keeping the anchors.
+    void driveSize(int axis, float size);
+    // Places every widget below this one again (after its size changed).
+    void syncDescendants();
+    // The size this widget has in a parent of that size.
+    Vector2 sizeIn(Vector2 parentSize) const {
+        return {(anchorMax_.x - anchorMin_.x) * parentSize.x + sizeDelta_.x, (anchorMax_.y - anchorMin_.y) * parentSize.y + sizeDelta_.y};
+    }
     // The root canvas this widget is drawn on, if any.
     Canvas* canvas() const;
 
@@ -83,7 +103,25 @@ public:
     Vector2 effectivePivot() const;
 
 private:
+    // The canvas on this object and the parent's rect transform, looked up again
+    // when the layout's structure changed (lookups by type are the costly part of
+    // placing widgets).
+    struct Links {
+        std::uint64_t generation = 0;
+        const GameObject* parentObject = nullptr;
+        Ref<Canvas> canvas;
+        Ref<RectTransform> parent;
+        bool hadCanvas = false, hadParent = false;
+    };
+    const Links& links() const;
+    Canvas* ownCanvas() const { return links().canvas.get(); }
+    RectTransform* parentRect() const { return links().parent.get(); }
     void pull() const;
+    void syncDescendantsIn(Vector2 size, Vector2 pivot);
+
+    mutable Links links_;
+    mutable std::vector<Ref<RectTransform>> childRects_;
+    mutable std::uint64_t childGeneration_ = 0;
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

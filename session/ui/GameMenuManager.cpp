@@ -3,12 +3,16 @@
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "input/InputManager.h"
+#include "modes/online/OnlineEvents.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/engine/Time.h"
 #include "profile/PlayerModel.h"
 #include "services/AdsController.h"
+#include "session/SessionEvents.h"
+#include "session/ui/CountDownTimerScript.h"
 #include "session/ui/GameUIController.h"
+#include "session/ui/OnlineLosePopupScript.h"
 #include "ui/LoaderPageScript.h"
 
 namespace Tolvane::UI::GameUI {
@@ -30,6 +34,8 @@ void GameMenuManager::visitFields(Platform::FieldVisitor& v) {
 
 void GameMenuManager::awake() {
     current() = this;
+    SessionEvents::startTimer().add(this, &GameMenuManager::onStartTimer);
+    OnlineEvents::lost().add(this, &GameMenuManager::onOnlineLost);
     InputManager::registerTouch(std::string(Enums::enumName(PlayerModel::instance().controlType())));
     if (moneyPanel) moneyPanel->setActive(GameManager::instance().gameType == Enums::GameType::Local);
 }
@@ -42,6 +48,8 @@ void GameMenuManager::start() {
 
 void GameMenuManager::onDestroy() {
     if (current().get() == this) current() = nullptr;
+    SessionEvents::startTimer().remove(this, &GameMenuManager::onStartTimer);
+    OnlineEvents::lost().remove(this, &GameMenuManager::onOnlineLost);
 }
 
 void GameMenuManager::hideAllPages() {
@@ -80,6 +88,10 @@ void GameMenuManager::restartGame() {
     hideAllPages();
     WorldManager::instance().loadPreloader(Enums::MainWorlds::Game);
 }
+
+void GameMenuManager::onStartTimer() { showMessage<CountDownTimerScript>(); }
+
+void GameMenuManager::onOnlineLost() { showPage<OnlineLosePopupScript>(); }
 
 } // namespace Tolvane::UI::GameUI
 

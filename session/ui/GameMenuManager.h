@@ -25,6 +25,10 @@ public:
     void onDestroy() override;
     void visitFields(Platform::FieldVisitor& v) override;
 
+    // Answers to the session's start timer and the online race's loss.
+    void onStartTimer();
+    void onOnlineLost();
+
     template <class T>
     void changePage() {
         if (auto* e = pageEngine.get()) e->change<T>();

@@ -81,12 +81,13 @@ protected:
         player = o->addComponent<VideoPlayer>();
         player->clip = clip.get();
         player->titleText = text;
-        player->loopPointReached.add([this](VideoPlayer&) { ++ends; });
+        endSubscription = player->loopPointReached.add([this](VideoPlayer&) { ++ends; });
     }
     std::unique_ptr<VideoClip> clip;
     Text* text = nullptr;
     VideoPlayer* player = nullptr;
     int ends = 0;
+    Subscription endSubscription;
 };
 
 TEST_F(VideoPlayerTest, TheClipPlaysOnRealTimeAtItsSpeedAndEndsOnce) {

@@ -42,7 +42,7 @@ TEST(Application, PauseNotifiesOnChangeOnly) {
 
 TEST(QualitySettings, LevelsClampAndAnnounceChanges) {
     std::vector<int> seen;
-    QualitySettings::changed().add([&](int l) { seen.push_back(l); });
+    auto subscription = QualitySettings::changed().add([&](int l) { seen.push_back(l); });
     EXPECT_EQ(QualitySettings::names().size(), 4u);
     QualitySettings::setQualityLevel(3);
     QualitySettings::setQualityLevel(3);

@@ -48,7 +48,7 @@ TEST(Event, FreeFunctionsAndCallables) {
     e.invoke(7);
     EXPECT_EQ(freeHits, 1);
     EXPECT_EQ(seen, 7);
-    e.remove(token);
+    token.unsubscribe();
     e.remove(&freeHandler);
     EXPECT_TRUE(e.empty());
 }

@@ -141,7 +141,7 @@ TEST_F(WorldTest, AsyncLoadTakesSeveralFramesAndWaitsForActivation) {
     EXPECT_LT(progress.front(), progress[2]) << "progress grows over frames";
     EXPECT_EQ(Worlds::find("O5"), nullptr) << "objects of a load in progress are not in any world yet";
     bool completed = false;
-    load->completed.add([&](WorldLoad&) { completed = true; });
+    auto subscription = load->completed.add([&](WorldLoad&) { completed = true; });
     load->allowActivation(true);
     frames(1);
     EXPECT_TRUE(load->isDone());

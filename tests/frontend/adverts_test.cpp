@@ -34,7 +34,7 @@ protected:
         GameObject* ui = canvas();
         GameObject* b = widget(ui, "Under", 0, 0, 800, 600);
         b->addComponent<Image>()->color({0.2f, 0.6f, 0.2f, 1});
-        b->addComponent<Button>()->onClick.add([this] { ++gameClicks; });
+        gameClickSubscription = b->addComponent<Button>()->onClick.add([this] { ++gameClicks; });
         frame();
     }
     void TearDown() override {
@@ -61,6 +61,7 @@ protected:
 
     Listener listener;
     int gameClicks = 0;
+    Subscription gameClickSubscription;
 };
 
 TEST_F(AdvertsTest, AnInterstitialCoversTheGameUntilClosed) {

@@ -97,7 +97,7 @@ TEST_F(WindowTest, AMousePressIsATouchAndOneWidgetPress) {
     b->addComponent<Image>()->color(Color::green());
     auto* button = b->addComponent<Button>();
     int clicks = 0;
-    button->onClick.add([&] { ++clicks; });
+    auto subscription = button->onClick.add([&] { ++clicks; });
     frame();
 
     SDL_Event e{};

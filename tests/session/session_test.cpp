@@ -388,7 +388,7 @@ TEST_F(SessionTest, TheOnlineStartSequenceWaitsForTheHoldFlagThenRaisesStartTime
     seconds(2.2f);
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(count, 1);
-    GameScript::startTimer.remove(handler);
+
 }
 
 } // namespace

@@ -163,7 +163,7 @@ TEST_F(EventTest, ButtonsClickWhenUsableAndSelectOnPress) {
     GameObject* o = makeImage(canvas, "Play", {0, 0}, {100, 50});
     Button* b = o->addComponent<Button>();
     int clicks = 0;
-    b->onClick.add([&] { ++clicks; });
+    auto clickSub = b->onClick.add([&] { ++clicks; });
     auto tap = [&](Vector2 p) {
         touches({touch(0, p, TouchPhase::Began)});
         touches({touch(0, p, TouchPhase::Ended)});
@@ -209,7 +209,7 @@ TEST_F(EventTest, SlidersFollowTheFingerAndTogglesFlipOnClick) {
     GameObject* s = makeImage(canvas, "Volume", {0, 0}, {200, 20});
     Slider* slider = s->addComponent<Slider>();
     std::vector<float> values;
-    slider->onValueChanged.add([&](float v) { values.push_back(v); });
+    auto valueSub = slider->onValueChanged.add([&](float v) { values.push_back(v); });
     touches({touch(0, at(-50, 0), TouchPhase::Began)});
     EXPECT_NEAR(slider->value(), 0.25f, 1e-4f);
     touches({touch(0, at(150, 0), TouchPhase::Moved)}); // past the end: clamped
@@ -220,7 +220,7 @@ TEST_F(EventTest, SlidersFollowTheFingerAndTogglesFlipOnClick) {
     GameObject* t = makeImage(canvas, "Mute", {0, 100}, {40, 40});
     Toggle* toggle = t->addComponent<Toggle>();
     std::vector<bool> states;
-    toggle->onValueChanged.add([&](bool on) { states.push_back(on); });
+    auto stateSub = toggle->onValueChanged.add([&](bool on) { states.push_back(on); });
     touches({touch(1, at(0, 100), TouchPhase::Began)});
     touches({touch(1, at(0, 100), TouchPhase::Ended)});
     EXPECT_TRUE(toggle->isOn());
@@ -278,8 +278,8 @@ TEST_F(EventTest, InputFieldsTakeTypedTextAndReportTheEndOfTheEdit) {
     InputField* f = o->addComponent<InputField>();
     f->characterLimit = 6;
     std::vector<std::string> changes, ends;
-    f->onValueChanged.add([&](std::string t) { changes.push_back(t); });
-    f->onEndEdit.add([&](std::string t) { ends.push_back(t); });
+    auto changeSub = f->onValueChanged.add([&](std::string t) { changes.push_back(t); });
+    auto endSub = f->onEndEdit.add([&](std::string t) { ends.push_back(t); });
     // A tap focuses it; keys type; Return ends the edit.
     touches({touch(0, at(0, 0), TouchPhase::Began)});
     touches({touch(0, at(0, 0), TouchPhase::Ended)});

@@ -286,7 +286,7 @@ TEST_F(VehicleTest, GroundContactNamesColliderLayerPointAndMaterial) {
     EXPECT_EQ(c.layer, 12);
     EXPECT_EQ(c.groundMaterial, VehicleKit::groundMaterials().indexOf("Grass"));
     EXPECT_FLOAT_EQ(wheel(car, 0).sidewaysGrip, VehicleKit::groundMaterials().at(c.groundMaterial).sidewaysStiffness);
-    VehicleWheelCollider::frameReport().remove(handler);
+    handler.unsubscribe();
     // In the air: no contact.
     rb.position({0, 20, 0});
     steps(1);
