@@ -227,6 +227,12 @@ bool SdlFrontEnd::pumpEvents() {
         }
     }
     input_.endPump();
+    // The engine's cursor lock: relative mouse mode while locked, grabbed while confined.
+    const CursorLockMode lock = Input::cursorLockState();
+    if ((lock == CursorLockMode::Locked) != (SDL_GetRelativeMouseMode() == SDL_TRUE))
+        SDL_SetRelativeMouseMode(lock == CursorLockMode::Locked ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowGrab(window_, lock == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(Input::cursorVisible() ? SDL_ENABLE : SDL_DISABLE);
     // The application pause follows the window (minimised or without focus) when that
     // changes; a pause raised some other way (a scenario) is left alone.
     bool windowPaused = minimised_ || focusLost_;
