@@ -44,7 +44,6 @@ void BicycleController::visitFields(FieldVisitor& v) {
     v.field("highSpeedAt", highSpeedAt);
     v.field("maxLean", maxLean);
     v.field("massShiftLean", massShiftLean);
-    v.field("leanFullAt", leanFullAt);
     v.field("balanceStiffness", balanceStiffness);
     v.field("balanceDamping", balanceDamping);
     v.field("pitchShiftAcceleration", pitchShiftAcceleration);
@@ -132,16 +131,17 @@ void BicycleController::fixedUpdate() {
     steer_ = steerIn * lock;
     frontWheel->steerAngle = steer_;
 
-    // Pedalling fades out over the last tenth before the top speed.
+    // Pedalling aims at a speed: the share of the top speed the pedal asks for; the
+    // drive fades out over the last tenth before it.
     auto fade = [](float share) { return Mathf::clamp01((1.0f - share) * 10.0f); };
     float motor = 0, brakeFront = 0, brakeRear = 0;
     if (pedal > 0) {
         if (v < -1.0f) brakeFront = brakeRear = pedal * brakeTorque; // rolling back: pedalling brakes first
-        else motor = pedal * pedalTorque * fade(maxSpeed > 0 ? v / maxSpeed : 1.0f);
+        else motor = pedal * pedalTorque * fade(maxSpeed > 0 ? v / (pedal * maxSpeed) : 1.0f);
     } else if (pedal < 0) {
         if (!in->reverse) brakeFront = brakeRear = -pedal * brakeTorque;
         else if (v > 1.0f) brakeFront = brakeRear = -pedal * brakeTorque;
-        else motor = pedal * pedalTorque * 0.5f * fade(reverseSpeed > 0 ? -v / reverseSpeed : 1.0f);
+        else motor = pedal * pedalTorque * 0.5f * fade(reverseSpeed > 0 ? v / (pedal * reverseSpeed) : 1.0f);
     }
     if (in->rearBrakeOn) brakeRear = std::max(brakeRear, brakeTorque);
     rearWheel->motorTorque = motor;
@@ -149,15 +149,19 @@ void BicycleController::fixedUpdate() {
     frontWheel->brakeTorque = brakeFront;
     rearWheel->brakeTorque = brakeRear;
 
+    // Into a turn it leans as far as keeps it balanced there: tan(lean) is the sideways
+    // acceleration over gravity (speed times yaw rate over g).
+    const float g = std::max(0.1f, -Physics::gravity().y);
+    const float yawRate = Vector3::dot(body_->angularVelocity(), Vector3::up());
+    const float fromTurn = grounded() ? std::atan(v / 3.6f * yawRate / g) * kRad2Deg : 0.0f;
     const float leanLimit = maxLean + massShiftLean;
-    const float fromSteer = steerIn * maxLean * Mathf::clamp01(leanFullAt > 0 ? std::abs(v) / leanFullAt : 1.0f);
-    targetLean_ = Mathf::clamp(fromSteer + side * massShiftLean, -leanLimit, leanLimit);
+    targetLean_ = Mathf::clamp(Mathf::clamp(fromTurn, -maxLean, maxLean) + side * massShiftLean, -leanLimit, leanLimit);
     pitchShift_ = pitch;
 }
 
 void BicycleController::physicsSubstep(float, int, int) {
     Rigidbody* rb = body_.get();
-    if (!rb || !rb->inWorld() || rb->isKinematic() || !isActiveAndEnabled()) return;
+    if (!rb || !frontWheel || !rearWheel || !rb->inWorld() || rb->isKinematic() || !isActiveAndEnabled()) return;
     const Quaternion q = rb->rotation();
     Vector3 f = q * Vector3::forward();
     f.y = 0;

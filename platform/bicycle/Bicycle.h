@@ -16,8 +16,8 @@
 // BicycleController sits next to the bicycle's Rigidbody, with two WheelColliders
 // (front and rear) on child objects, the suspension mounts. It drives the rear wheel,
 // steers the front one (less at speed), brakes, and keeps the bicycle balanced: a
-// torque that holds the lean at the target, leaning into turns by the speed and the
-// rider's sideways shift. The wheel models, the fork and the frame follow the
+// torque that holds the lean at the target: into a turn as far as balances it
+// there, plus the rider's sideways shift. The wheel models, the fork and the frame follow the
 // wheels every frame (spin, steering, suspension travel).
 //
 // In files:
@@ -72,12 +72,11 @@ public:
     float maxSteerAngle = 30.0f;    // degrees, at a standstill
     float highSpeedSteerAngle = 8.0f; // degrees, from `highSpeedAt` on
     float highSpeedAt = 30.0f;      // km/h
-    float maxLean = 30.0f;          // degrees, full steering at speed
+    float maxLean = 35.0f;          // degrees, the most a turn leans it
     float massShiftLean = 12.0f;    // degrees, full sideways shift
-    float leanFullAt = 15.0f;       // km/h from which full steering leans fully
-    float balanceStiffness = 80.0f; // 1/s², lean error to angular acceleration
-    float balanceDamping = 16.0f;   // 1/s
-    float pitchShiftAcceleration = 3.0f; // rad/s², full forward or back shift
+    float balanceStiffness = 1200.0f; // 1/s², lean error to angular acceleration
+    float balanceDamping = 70.0f;   // 1/s
+    float pitchShiftAcceleration = 8.0f; // rad/s², full forward or back shift
     float restartLift = 0.3f;       // m above where it stood
 
     // --- state ---
