@@ -32,7 +32,8 @@ bool ThirdPersonCharacter::isGrounded() const { return controller_ && controller
 
 Vector2 ThirdPersonCharacter::moveInput() const {
     Vector2 in;
-    if (joystick && joystick->isActiveAndEnabled()) in = joystick->value();
+    const Joystick* stick = joystick ? joystick.get() : Joystick::latest();
+    if (stick && stick->isActiveAndEnabled() && stick->isOn()) in = stick->value();
     if (useKeyboard) in = in + Vector2{Input::getAxis("Horizontal"), Input::getAxis("Vertical")};
     const float length = std::sqrt(in.x * in.x + in.y * in.y);
     return length > 1 ? in / length : in;

@@ -3,7 +3,8 @@
 // mover, and a camera that follows a target from behind.
 //
 // ThirdPersonCharacter (next to a CharacterController) walks with the stick of its
-// joystick and the keyboard axes "Horizontal" / "Vertical" (summed, at most 1 long),
+// joystick (a template cannot name a screen's joystick: without one it takes the
+// latest joystick switched on) and the keyboard axes "Horizontal" / "Vertical" (summed, at most 1 long),
 // relative to the heading of `cameraTransform` (world axes without one), turns to
 // face where it walks, and falls with the physics gravity until it stands on
 // something. Speeds are metres per second of game time: the distance covered in a
@@ -37,7 +38,7 @@ public:
     float gravityMultiplier = 1.0f;
     bool useKeyboard = true;
     bool canMove = true;          // off: stands (and still falls)
-    Ref<Joystick> joystick;
+    Ref<Joystick> joystick;       // none: the latest joystick switched on (Joystick::latest)
     Ref<GameObject> cameraTransform;
     Ref<Animator> animator;
 

@@ -1,7 +1,9 @@
 #include "platform/joystick/Joystick.h"
 
 #include <cmath>
+#include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
@@ -10,6 +12,17 @@
 #include "platform/ui/RectUtility.h"
 
 namespace Tolvane::Platform {
+
+namespace {
+std::vector<Joystick*>& live() {
+    static std::vector<Joystick*> list;
+    return list;
+}
+void toFront(Joystick* j) {
+    std::erase(live(), j);
+    live().push_back(j);
+}
+} // namespace
 
 Vector2 FixedJoystick::input;
 Event<> FloatingJoystick::onPointerDownEvent;
@@ -36,11 +49,21 @@ void Joystick::visitFields(FieldVisitor& v) {
 void Joystick::awake() {
     on_ = startOn;
     showImages(on_);
+    if (!background) Log::warning("Joystick on " + gameObject().name() + " has no background image; it reads zero");
+}
+
+void Joystick::onEnable() { toFront(this); }
+
+Joystick* Joystick::latest() {
+    for (auto it = live().rbegin(); it != live().rend(); ++it)
+        if ((*it)->on_) return *it;
+    return nullptr;
 }
 
 // A joystick going off lets go of its own finger only: the class-wide value of the
 // fixed joysticks may belong to another one.
 void Joystick::onDisable() {
+    std::erase(live(), this);
     if (pressed()) release();
     else if (RectTransform* h = handleRect()) h->anchoredPosition({0, 0});
 }
@@ -54,7 +77,12 @@ RectTransform* Joystick::handleRect() const {
 }
 
 void Joystick::switchOn(bool on) {
-    if (!on) onDisable();
+    if (!on) {
+        if (pressed()) release();
+        else if (RectTransform* h = handleRect()) h->anchoredPosition({0, 0});
+    } else if (isActiveAndEnabled()) {
+        toFront(this);
+    }
     on_ = on;
     showImages(on);
 }

@@ -62,7 +62,12 @@ public:
     // True while a finger holds the stick.
     bool pressed() const { return pointerId_ != kNoPointer; }
 
+    // The joystick that was switched on or enabled last and is still live and on:
+    // what a character made from a template walks with when it is given none.
+    static Joystick* latest();
+
     void awake() override;
+    void onEnable() override;
     void onDisable() override;
     void visitFields(FieldVisitor& v) override;
 

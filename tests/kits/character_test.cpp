@@ -50,7 +50,7 @@ TEST_F(CharacterKit, ACharacterInTheAirFallsWithGravityAndStandsOnTheGround) {
 }
 
 TEST_F(CharacterKit, WalkingCoversTheSameDistancePerSecondAtThirtyAndAHundredTwentyFrames) {
-    enum class Drive { Keys, Joystick };
+    enum class Drive { Keys, Joystick, ScreenJoystick };
     struct Case {
         const char* what;
         Drive drive;
@@ -58,6 +58,7 @@ TEST_F(CharacterKit, WalkingCoversTheSameDistancePerSecondAtThirtyAndAHundredTwe
     } cases[] = {
         {"W key", Drive::Keys, {0, 0, 1}},
         {"joystick held right", Drive::Joystick, {1, 0, 0}},
+        {"a screen's joystick, not named by the character", Drive::ScreenJoystick, {1, 0, 0}},
     };
     for (const Case& c : cases) {
         float distance[2];
@@ -70,9 +71,14 @@ TEST_F(CharacterKit, WalkingCoversTheSameDistancePerSecondAtThirtyAndAHundredTwe
             ThirdPersonCharacter* ch = character({0, 0.95f, 0});
             ch->walkSpeed = 3;
             FixedJoystick* stick = nullptr;
-            if (c.drive == Drive::Joystick) {
-                stick = joystick<FixedJoystick>(makeCanvas(), "Stick", {-300, -100});
-                ch->joystick = stick;
+            if (c.drive != Drive::Keys) {
+                GameObject* canvas = makeCanvas();
+                stick = joystick<FixedJoystick>(canvas, "Stick", {-300, -100});
+                if (c.drive == Drive::Joystick) {
+                    ch->joystick = stick;
+                    // Another stick switched on later is not the one named.
+                    joystick<FloatingJoystick>(canvas, "Other", {300, 0});
+                }
                 frames(1);
                 finger(1, at(-300, -100), TouchPhase::Began);
                 finger(1, at(-150, -100), TouchPhase::Moved);

@@ -174,3 +174,29 @@ TEST_F(KitsTest, ASubclassDrivesTheBicycleHubAndItsReleaseStopsPedallingAtOnce) 
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(KitsTest, TheLatestJoystickIsTheLastSwitchedOnThatIsStillLiveAndOn) {
+    GameObject* canvas = makeCanvas();
+    EXPECT_EQ(Joystick::latest(), nullptr);
+    auto* a = joystick<FixedJoystick>(canvas, "A", {-300, 0});
+    auto* b = joystick<FloatingJoystick>(canvas, "B", {300, 0});
+    EXPECT_EQ(Joystick::latest(), b);
+    b->switchOn(false);
+    EXPECT_EQ(Joystick::latest(), a) << "an off stick is skipped";
+    b->switchOn(true);
+    EXPECT_EQ(Joystick::latest(), b);
+    a->switchOn(false);
+    a->switchOn(true);
+    EXPECT_EQ(Joystick::latest(), a) << "switching on brings it to the front";
+    a->gameObject().setActive(false);
+    EXPECT_EQ(Joystick::latest(), b);
+    GameObject::destroy(&b->gameObject());
+    frames(1);
+    EXPECT_EQ(Joystick::latest(), nullptr);
+}
+
+} // namespace
+} // namespace Tolvane::Testing
