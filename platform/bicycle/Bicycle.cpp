@@ -54,8 +54,9 @@ void BicycleController::awake() {
     body_ = gameObject().getComponent<Rigidbody>();
     if (!hub) hub = gameObject().getComponent<controlHub>();
     if (fork) forkRest_ = fork->localRotation();
-    if (!body_ || !frontWheel || !rearWheel)
-        Log::warning("BicycleController on " + gameObject().name() + " needs a Rigidbody and two wheels; it will not ride");
+    if (!body_ || !hub || !frontWheel || !rearWheel)
+        Log::warning("BicycleController on " + gameObject().name() +
+                     " needs a Rigidbody, a controlHub and two wheels; it will not ride");
 }
 
 void BicycleController::start() {
