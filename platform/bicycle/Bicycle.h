@@ -65,7 +65,7 @@ public:
     Ref<GameObject> rearWheelModel;
     Ref<GameObject> fork;           // turns with the steering (handlebar, fork)
 
-    float pedalTorque = 140.0f;     // N·m at the rear wheel, full pedalling
+    float pedalTorque = 90.0f;      // N·m at the rear wheel, full pedalling
     float maxSpeed = 32.0f;         // km/h; pedalling fades out towards it
     float reverseSpeed = 6.0f;      // km/h
     float brakeTorque = 600.0f;     // N·m per wheel, full brake

@@ -300,5 +300,23 @@ TEST_F(BicycleKit, ABicycleWithoutWheelsOrHubLogsAndDoesNotRide) {
     EXPECT_GT(ride->speed(), 5.0f) << "the other bicycle is not disturbed";
 }
 
+TEST_F(BicycleKit, AFingerOnTheScreensStickRidesItAndLiftingItStopsThePedalling) {
+    auto* stick = joystick<HubStick>(makeCanvas(), "BicycleStick", {300, -100});
+    stick->outsideControls = hub;
+    frames(1);
+    finger(1, at(300, -100), TouchPhase::Began);
+    finger(1, at(300, 0), TouchPhase::Moved); // full forward
+    for (int i = 0; i < 150; ++i) finger(1, at(300, 0), TouchPhase::Stationary);
+    EXPECT_FLOAT_EQ(hub->Vertical, 1.0f);
+    EXPECT_GT(ride->speed(), 8.0f) << "pedalled off by the stick";
+    finger(1, at(300, 0), TouchPhase::Ended);
+    EXPECT_EQ(hub->Vertical, 0.0f);
+    EXPECT_EQ(ride->input()->Vertical, 0.0f);
+    const float v = ride->speed();
+    steps(50);
+    EXPECT_LT(ride->speed(), v) << "no more drive: it rolls out";
+    EXPECT_LT(std::abs(ride->lean()), 2.0f);
+}
+
 } // namespace
 } // namespace Tolvane::Testing

@@ -135,21 +135,6 @@ TEST_F(KitsTest, AFloatingJoystickAppearsWhereTheFingerGoesDownAndTellsItsListen
     finger(5, at(-400, 150), TouchPhase::Ended);
 }
 
-// A game-like subclass: writes the bicycle's hub from the stick and clears it on release.
-class HubStick : public FixedJoystick {
-public:
-    Ref<controlHub> outsideControls;
-    void update() override {
-        if (!outsideControls) return;
-        outsideControls->Horizontal = Horizontal();
-        outsideControls->Vertical = Vertical();
-    }
-    void onPointerUp(const PointerEventData& e) override {
-        FixedJoystick::onPointerUp(e);
-        if (outsideControls) outsideControls->clear();
-    }
-};
-
 TEST_F(KitsTest, ASubclassDrivesTheBicycleHubAndItsReleaseStopsPedallingAtOnce) {
     GameObject* canvas = makeCanvas();
     auto* stick = joystick<HubStick>(canvas, "BicycleStick", {300, -100});

@@ -6,12 +6,28 @@
 
 #include <string>
 
+#include "platform/bicycle/Bicycle.h"
 #include "platform/joystick/Joystick.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "ui/ui_fixture.h"
 
 namespace Tolvane::Testing {
+
+// A game-like subclass: writes the bicycle's hub from the stick and clears it on release.
+class HubStick : public FixedJoystick {
+public:
+    Ref<controlHub> outsideControls;
+    void update() override {
+        if (!outsideControls) return;
+        outsideControls->Horizontal = Horizontal();
+        outsideControls->Vertical = Vertical();
+    }
+    void onPointerUp(const PointerEventData& e) override {
+        FixedJoystick::onPointerUp(e);
+        if (outsideControls) outsideControls->clear();
+    }
+};
 
 class KitsTest : public UiTest {
 protected:
