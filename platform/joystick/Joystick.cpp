@@ -136,6 +136,11 @@ void FloatingJoystick::start() {
     if (background) background->gameObject().setActive(false);
 }
 
+void FloatingJoystick::onDisable() {
+    Joystick::onDisable();
+    if (background && &background->gameObject() != &gameObject()) background->gameObject().setActive(false);
+}
+
 void FloatingJoystick::onPointerDown(const PointerEventData& e) {
     if (!isOn() || pressed()) return;
     if (background) {

@@ -112,6 +112,8 @@ public:
     static Event<> onPointerUpEvent;
 
     void start() override;
+    // Going off mid-press hides the stick without telling the listeners of a release.
+    void onDisable() override;
     void onPointerDown(const PointerEventData& e) override;
     void onPointerUp(const PointerEventData& e) override;
 };

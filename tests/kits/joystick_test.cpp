@@ -133,6 +133,20 @@ TEST_F(KitsTest, AFloatingJoystickAppearsWhereTheFingerGoesDownAndTellsItsListen
     finger(5, at(-400, 150), TouchPhase::Began);
     EXPECT_NEAR(stick->backgroundRect()->screenCenter().x, 100, 1e-3f);
     finger(5, at(-400, 150), TouchPhase::Ended);
+
+    // The page goes away while the stick is held: it hides and reads zero, and the
+    // listeners hear no release (the page that hid it decides what shows next).
+    finger(6, at(0, 0), TouchPhase::Began);
+    finger(6, at(0, 60), TouchPhase::Moved);
+    ASSERT_NEAR(stick->Vertical(), 0.6f, 1e-4f);
+    area->setActive(false);
+    EXPECT_FALSE(bg->activeSelf());
+    EXPECT_EQ(stick->Direction(), Vector2(0, 0));
+    EXPECT_EQ(heard, (std::vector<std::string>{"down", "up", "down", "up", "down"}));
+    finger(6, at(0, 60), TouchPhase::Ended);
+    area->setActive(true);
+    frames(1);
+    EXPECT_FALSE(bg->activeSelf()) << "back on, hidden until the next finger";
 }
 
 TEST_F(KitsTest, ASubclassDrivesTheBicycleHubAndItsReleaseStopsPedallingAtOnce) {
