@@ -59,7 +59,7 @@ void ThirdPersonCharacter::update() {
             right = Vector3::cross(Vector3::up(), forward);
         }
     }
-    const bool running = Input::getKey(KeyCode::LeftShift);
+    const bool running = useKeyboard && Input::getKey(KeyCode::LeftShift);
     const float speed = walkSpeed * (running ? runMultiplier : 1.0f);
     const Vector3 horizontal = (right * in.x + forward * in.y) * speed;
 

@@ -64,6 +64,10 @@ Joystick* Joystick::latest() {
 // fixed joysticks may belong to another one.
 void Joystick::onDisable() {
     std::erase(live(), this);
+    letGo();
+}
+
+void Joystick::letGo() {
     if (pressed()) release();
     else if (RectTransform* h = handleRect()) h->anchoredPosition({0, 0});
 }
@@ -78,8 +82,7 @@ RectTransform* Joystick::handleRect() const {
 
 void Joystick::switchOn(bool on) {
     if (!on) {
-        if (pressed()) release();
-        else if (RectTransform* h = handleRect()) h->anchoredPosition({0, 0});
+        letGo();
     } else if (isActiveAndEnabled()) {
         toFront(this);
     }
@@ -133,7 +136,7 @@ void Joystick::onPointerUp(const PointerEventData& e) {
 }
 
 void FloatingJoystick::start() {
-    if (background) background->gameObject().setActive(false);
+    if (background && &background->gameObject() != &gameObject()) background->gameObject().setActive(false);
 }
 
 void FloatingJoystick::onDisable() {

@@ -88,6 +88,8 @@ protected:
     // Moves knob and value to the screen point (pixels).
     void follow(Vector2 screenPoint);
     void showImages(bool show);
+    // Lets go of this stick's own finger (a shared value may be another stick's).
+    void letGo();
 
     int pointerId_ = kNoPointer;
 
