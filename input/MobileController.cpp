@@ -2,6 +2,8 @@
 
 #include "platform/engine/Fields.h"
 #include "platform/engine/Registry.h"
+#include "platform/vehicle/DrivingButton.h"
+#include "platform/vehicle/VehicleKit.h"
 
 namespace Tolvane {
 
@@ -20,6 +22,12 @@ void MobileController::setControl(Enums::ControlType currentType) {
     if (mine) {
         activeGas = gas;
         activeBrake = brake;
+        // The kit drives with these pedals only, not the strongest pedal on screen.
+        auto pedal = [](const Platform::Ref<Platform::GameObject>& o) {
+            return o ? o->getComponentInChildren<Platform::DrivingButton>(true) : nullptr;
+        };
+        Platform::VehicleKit::setMobileGasButton(pedal(gas));
+        Platform::VehicleKit::setMobileBrakeButton(pedal(brake));
     }
 }
 

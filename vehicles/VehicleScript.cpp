@@ -18,10 +18,9 @@ void setWheelsEnabled(GameObject& car, bool on) {
 } // namespace
 
 void VehicleScript::start() {
-    if (GameManager::instance().gameType != Enums::GameType::Local) {
-        Component::destroy(this);
-        return;
-    }
+    // Two independent steps: a car shown in the garage loses its extra collider
+    // whatever the game type the player comes back from.
+    if (GameManager::instance().gameType != Enums::GameType::Local) Component::destroy(this);
     if (WorldManager::instance().currentMainWorld() == Enums::MainWorlds::Garage)
         if (auto* extra = additionalCollider.get()) Component::destroy(extra);
 }

@@ -102,6 +102,10 @@ void InputMapper::handle(const SDL_Event& e) {
     case SDL_TEXTINPUT: text_ += e.text.text; break;
     case SDL_MOUSEMOTION: {
         if (e.motion.which == SDL_TOUCH_MOUSEID) break; // a finger, handled as a touch
+        if (SDL_GetRelativeMouseMode()) { // cursor locked: only the motion counts
+            Input::mouseMotion(toPixels(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)) - toPixels(0, 0));
+            break;
+        }
         Vector2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         Input::mouseMoved(p);
         if (Pointer* m = find(-1)) m->position = p;

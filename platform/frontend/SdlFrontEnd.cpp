@@ -227,6 +227,18 @@ bool SdlFrontEnd::pumpEvents() {
         }
     }
     input_.endPump();
+    // The engine's cursor lock: relative mouse mode while locked (where the video
+    // driver has none, the pointer is only hidden), grabbed while confined.
+    static bool noRelativeMode = false;
+    const bool locked = Input::cursorLockState() == CursorLockMode::Locked;
+    if (locked != (SDL_GetRelativeMouseMode() == SDL_TRUE) && !(locked && noRelativeMode))
+        if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) != 0 && locked) {
+            noRelativeMode = true;
+            Log::warning(std::string("Cursor lock: no relative mouse mode (") + SDL_GetError() + "); the pointer is hidden");
+        }
+    const CursorLockMode lock = Input::cursorLockState();
+    SDL_SetWindowGrab(window_, lock == CursorLockMode::Confined ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(Input::cursorVisible() ? SDL_ENABLE : SDL_DISABLE);
     // The application pause follows the window (minimised or without focus) when that
     // changes; a pause raised some other way (a scenario) is left alone.
     bool windowPaused = minimised_ || focusLost_;

@@ -26,6 +26,9 @@ struct InputState {
     std::array<bool, kKeys> pressedSince{}; // a press and release within one frame still counts as a press
     std::array<bool, kButtons> buttonRaw{}, buttonNow{}, buttonBefore{}, buttonPressedSince{};
     Vector2 mouse, mouseBefore;
+    Vector2 motion; // relative motion fed since the last frame
+    CursorLockMode lock = CursorLockMode::None;
+    bool cursorVisible = true;
     bool mouseSeen = false;
     std::vector<Touch> touches;
     std::map<std::string, float, std::less<>> stick;
@@ -126,6 +129,25 @@ void Input::mouseMoved(Vector2 p) {
     }
 }
 
+void Input::mouseMotion(Vector2 delta) { st().motion = st().motion + delta; }
+
+std::string_view enumName(CursorLockMode m) {
+    switch (m) {
+    case CursorLockMode::None: return "None";
+    case CursorLockMode::Locked: return "Locked";
+    case CursorLockMode::Confined: return "Confined";
+    }
+    return {};
+}
+
+CursorLockMode Input::cursorLockState() { return st().lock; }
+void Input::cursorLockState(CursorLockMode mode) {
+    if (mode != CursorLockMode::None && mode != CursorLockMode::Locked && mode != CursorLockMode::Confined) return;
+    st().lock = mode;
+}
+bool Input::cursorVisible() { return st().cursorVisible && st().lock != CursorLockMode::Locked; }
+void Input::cursorVisible(bool visible) { st().cursorVisible = visible; }
+
 void Input::mouseButtonEvent(int b, bool down) {
     if (b < 0 || b >= kButtons) return;
     st().buttonRaw[b] = down;
@@ -156,6 +178,7 @@ void Input::releaseAll() {
     s.buttonRaw.fill(false);
     s.stick.clear();
     s.touches.clear();
+    s.motion = {};
 }
 
 void Input::beginFrame(float dt) {
@@ -191,8 +214,9 @@ void Input::beginFrame(float dt) {
         if (keys != 0 && a.smoothed * keys < 0) a.smoothed = 0;
         a.smoothed = Mathf::moveTowards(a.smoothed, keys, speed * dt);
     }
-    Vector2 delta = s.mouse - s.mouseBefore;
+    Vector2 delta = s.mouse - s.mouseBefore + s.motion;
     s.mouseBefore = s.mouse;
+    s.motion = {};
     const float mouseSensitivity = 0.1f;
     s.axes["Mouse X"] = AxisState{delta.x * mouseSensitivity, delta.x * mouseSensitivity, false};
     s.axes["Mouse Y"] = AxisState{delta.y * mouseSensitivity, delta.y * mouseSensitivity, false};

@@ -37,6 +37,12 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
 };
 
+// How the mouse pointer is held: free, locked (hidden, only its motion counts: the
+// "Mouse X" and "Mouse Y" axes keep working while the pointer stays put) or
+// confined to the window. The windowed front-end applies it; headless it is only kept.
+enum class CursorLockMode { None = 0, Locked = 1, Confined = 2 };
+std::string_view enumName(CursorLockMode m);
+
 class Input {
 public:
     // --- reading (game code) ---
@@ -56,9 +62,18 @@ public:
     static int screenWidth();
     static int screenHeight();
 
+    // --- the cursor lock (read by the front-end every frame) ---
+    static CursorLockMode cursorLockState();
+    static void cursorLockState(CursorLockMode mode);
+    static bool cursorVisible(); // false while locked, whatever was asked
+    static void cursorVisible(bool visible);
+
     // --- feeding (front-end, scenarios) ---
     static void keyEvent(KeyCode key, bool down);
     static void mouseMoved(Vector2 position);
+    // Relative mouse motion in pixels (y up) while the cursor is locked: it moves the
+    // "Mouse X" / "Mouse Y" axes but not the pointer.
+    static void mouseMotion(Vector2 delta);
     static void mouseButtonEvent(int button, bool down);
     // Analogue value of a named axis from a gamepad stick (kept until changed).
     static void gamepadAxis(std::string_view name, float value);
