@@ -622,6 +622,9 @@ struct GlDevice::Impl {
             glClear(GL_DEPTH_BUFFER_BIT);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
+            // The lit pass of the last view leaves culling on, and the full-screen
+            // triangle winds the other way round from our meshes.
+            glDisable(GL_CULL_FACE);
             glUseProgram(sky.id);
             setMat4(sky, "u_invViewProj", v.viewProjection.inverse());
             setColor3(sky, "u_sky", v.skyColor);

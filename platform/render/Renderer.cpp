@@ -191,7 +191,7 @@ void Renderer::buildView(Camera& cam, int width, int height, const RenderOptions
         if (!(r->center == Vector3{0, 0, 0}) || !(r->size == Vector3{1, 1, 1}))
             model = model * Matrix4::trs(r->center, Quaternion::identity(), r->size);
         const Bounds& b = mesh->bounds();
-        Vector3 centre = model.multiplyPoint(b.center());
+        Vector3 centre = model.multiplyPoint(b.center);
         float radius = b.radius() * maxScale(model);
         float dist = (centre - v.cameraPosition).magnitude();
         if (dist - radius > farthest || !sphereVisible(planes, centre, radius)) {
