@@ -245,7 +245,7 @@ void WorldLook::city(float s) {
         for (int bz = 0; bz < n; ++bz) {
             float cx = -half + (bx + 0.5f) * block, cz = -half + (bz + 0.5f) * block;
             // The pavement of a block, its edge a kerb the cars can climb.
-            part(Piece::Ground, "Pavement", "Box", {cx, 0.1f, cz}, {block - road, 0.2f, block - road}, {0.6f, 0.6f, 0.58f, 1});
+            part(Piece::Ground, "Pavement", "Box", {cx, 0.05f, cz}, {block - road, 0.1f, block - road}, {0.6f, 0.6f, 0.58f, 1});
             // Keep the centre block open: the start and the view from it.
             if (std::abs(cx) < block && std::abs(cz) < block) continue;
             int count = 1 + static_cast<int>(random01() * 3.99f);
@@ -254,7 +254,7 @@ void WorldLook::city(float s) {
                 float w = inner / 2 - 1 + random01() * (inner / 2), d = inner / 2 - 1 + random01() * (inner / 2);
                 float h = 8 + random01() * random01() * 45;
                 float ox = (k & 1 ? 1 : -1) * (inner - w) * 0.5f * (count > 1), oz = (k & 2 ? 1 : -1) * (inner - d) * 0.5f * (count > 2);
-                part(Piece::Solid, "Building", "Box", {cx + ox, h * 0.5f + 0.2f, cz + oz}, {w, h, d},
+                part(Piece::Solid, "Building", "Box", {cx + ox, h * 0.5f + 0.1f, cz + oz}, {w, h, d},
                      palette[static_cast<int>(random01() * 5.99f)]);
             }
         }
