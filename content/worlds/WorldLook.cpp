@@ -126,7 +126,7 @@ void WorldLook::start() {
 
     World* w = gameObject().world();
     bool lit = std::any_of(Light::all().begin(), Light::all().end(),
-                           [&](Light* l) { return l->gameObject().world() == w; });
+                           [&](Light* l) { return l->lightType == Light::Type::Directional && l->gameObject().world() == w; });
     if (!lit) {
         GameObject* sun = GameObject::create("Look sun");
         sun->setParent(root_, false);

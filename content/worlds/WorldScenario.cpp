@@ -1,8 +1,8 @@
 // Scenario commands of the worlds (listed in docs/scenarios.md, "Worlds"):
 //   spawn-car CAR [SPOT]   the car template "Vehicles/" + CAR at the active world's
 //                          object tagged "StartPosition" (or the object named SPOT),
-//                          made the player's vehicle; the follow camera takes it (one
-//                          is made when the world has none).
+//                          made the player's vehicle; the follow camera takes it (the
+//                          world's main camera follows it, or a new "Follow camera").
 
 #include <string>
 
@@ -36,10 +36,13 @@ Platform::GameObject* spawnSpot(const std::string& name) {
     return nullptr;
 }
 
-// The follow camera of the player's car, made in the active world when there is none.
+// The follow camera of the player's car: the kit's, else the active world's main
+// camera made to follow, else a new one in the active world.
 Platform::CarCamera* followCamera() {
     using namespace Platform;
     if (CarCamera* cam = VehicleKit::activePlayerCamera()) return cam;
+    if (Camera* main = Camera::activeIn(Worlds::active()); main && main->gameObject().tag() == "MainCamera")
+        return main->gameObject().addComponent<CarCamera>();
     GameObject* o = GameObject::create("Follow camera");
     o->tag("MainCamera");
     Camera* c = o->addComponent<Camera>();

@@ -143,29 +143,51 @@ release-axis Vertical
     EXPECT_LT(road[0], 120);
 }
 
-TEST_F(WorldPictureTest, TheNightHighway) {
+TEST_F(WorldPictureTest, TheNightHighwayUnderTheCarsHeadlights) {
     assets({"NightTraffic"});
-    Picture p = run("NightTraffic", R"(wait-frames 2
+    // Headlights light the road at medium and high quality, not below.
+    const std::pair<int, bool> qualities[] = {{1, false}, {2, true}, {3, true}};
+    for (auto [quality, headlights] : qualities) {
+        SCOPED_TRACE("quality " + std::to_string(quality));
+        Picture p = run("NightTraffic", R"(wait-frames 2
 spawn-car TestCar
 axis Vertical 1
 wait 1.5
 release-axis Vertical
-)");
-    ASSERT_TRUE(p.t);
-    const int w = p.t->width, h = p.t->height;
-    auto sky = p.mean(0, h / 10);
-    EXPECT_LT(sky[0] + sky[1] + sky[2], 120) << "a night sky";
-    EXPECT_GE(sky[2], sky[0]) << "dark blue, not grey";
-    EXPECT_GT(sky[0] + sky[1] + sky[2], 6) << "drawn, not left black";
-    // The street lamps glow warm against it.
-    int lamps = 0;
-    for (int y = 0; y < h / 2; ++y)
-        for (int x = 0; x < w; ++x) {
-            auto px = p.at(x, y);
-            lamps += px[0] > 200 && px[1] > 170 && px[2] < 190;
+)", quality);
+        ASSERT_TRUE(p.t);
+        const int w = p.t->width, h = p.t->height;
+        auto sky = p.mean(0, h / 10);
+        EXPECT_LT(sky[0] + sky[1] + sky[2], 120) << "a night sky";
+        EXPECT_GE(sky[2], sky[0]) << "dark blue, not grey";
+        EXPECT_GT(sky[0] + sky[1] + sky[2], 6) << "drawn, not left black";
+        // The street lamps glow warm against it.
+        int lamps = 0;
+        for (int y = 0; y < h / 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                auto px = p.at(x, y);
+                lamps += px[0] > 200 && px[1] > 170 && px[2] < 190;
+            }
+        EXPECT_GT(lamps, 20) << "lamps on the posts";
+        EXPECT_GT(p.paint(w / 4, h / 3, w * 3 / 4, h, 30), w * h / 200) << "the car in its colour, in the dark";
+        // The road just beyond the car's roof against the road right behind it.
+        auto brightness = [&](int x0, int y0, int x1, int y1) {
+            long long s = 0, n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x, ++n) {
+                    auto px = p.at(x, y);
+                    s += px[0] + px[1] + px[2];
+                }
+            return static_cast<double>(s) / n;
+        };
+        double ahead = brightness(w * 580 / 1280, h * 228 / 720, w * 700 / 1280, h * 252 / 720);
+        double behind = brightness(w * 560 / 1280, h * 600 / 720, w * 720 / 1280, h * 700 / 720);
+        if (headlights) {
+            EXPECT_GT(ahead, behind * 1.8) << "the headlights light the road ahead";
+        } else {
+            EXPECT_LT(ahead, behind * 1.5) << "no headlight pool at low quality";
         }
-    EXPECT_GT(lamps, 20) << "lamps on the posts";
-    EXPECT_GT(p.paint(w / 4, h / 3, w * 3 / 4, h, 30), w * h / 200) << "the car in its colour, in the dark";
+    }
 }
 
 } // namespace Tolvane::Testing
