@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content/worlds/WorldLayers.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -117,6 +118,11 @@ float WorldLook::groundAt(float x, float z) const {
 
 void WorldLook::start() {
     rng_ = static_cast<std::uint32_t>(seed) * 2654435761u + 12345u;
+    if (!(size >= 0 && size <= kMaxSize)) {
+        Log::warning("WorldLook on " + gameObject().name() + ": size " + std::to_string(size) + " is outside 0.." +
+                     std::to_string(static_cast<int>(kMaxSize)) + "; using the style's own");
+        size = 0;
+    }
     // The contact zones of the cars skip the drivable ground.
     Physics::groundLayers(Physics::groundLayers() | WorldLayers::groundMask());
     root_ = GameObject::create(std::string(enumName(style)) + " look");

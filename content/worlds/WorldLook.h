@@ -49,7 +49,8 @@ public:
     LookStyle style = LookStyle::City;
     bool night = false;       // a darker sky, fog and lamps
     std::int32_t seed = 7;    // placement of buildings, trees and hills
-    float size = 0;           // extent in metres (0: the style's own)
+    float size = 0;           // extent in metres (0: the style's own; at most kMaxSize)
+    static constexpr float kMaxSize = 4000;
     bool markStarts = true;   // markers on objects tagged "StartPosition"
     bool overviewCamera = true;
 

@@ -1,9 +1,11 @@
 // The world looks: built from primitives, with colliders and layers.
 
+#include <cmath>
 #include <vector>
 
 #include "content/worlds/WorldLayers.h"
 #include "content/worlds/WorldLook.h"
+#include "platform/base/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "render/render_fixture.h"
@@ -158,6 +160,32 @@ TEST_F(WorldsTest, TheBuildsLayerTableNamesTheGamesLayers) {
         {WorldLayers::Terrain, "Terrain"},
     };
     for (auto [number, name] : layers) EXPECT_EQ(Layers::layerToName(number), name) << number;
+}
+
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+
+TEST_F(RenderTest, ASizeOutOfRangeIsLoggedAndTheStylesOwnIsUsed) {
+    struct Case {
+        float size;
+        bool logged;
+    };
+    for (Case c : {Case{-50, true}, Case{1e7f, true}, Case{std::nanf(""), true}, Case{0, false}, Case{300, false}}) {
+        SCOPED_TRACE(c.size);
+        World* w = Worlds::createEmpty("Sized");
+        Worlds::setActive(w);
+        LogCapture log;
+        auto* look = GameObject::create("Look")->addComponent<WorldLook>();
+        look->style = LookStyle::City;
+        look->size = c.size;
+        frame();
+        EXPECT_EQ(log.contains("WorldLook on Look: size"), c.logged);
+        EXPECT_GT(look->renderersMade(), 5) << "a city all the same";
+        EXPECT_LT(look->renderersMade(), 2000) << "of a sensible size";
+        Worlds::unload(w);
+        frame();
+    }
 }
 
 } // namespace Tolvane::Testing
