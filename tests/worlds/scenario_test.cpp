@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "support/test_support.h"
 #include "worlds/worlds_fixture.h"
@@ -19,7 +21,38 @@ RunResult play(const TempDir& dir, const std::string& world, const std::string& 
                    " --script " + dir.file("run.txt") + " --frames 3000");
 }
 
+// The vectors a run printed for a value, in order.
+std::vector<Vector3> printed(const RunResult& r, const std::string& name) {
+    std::vector<Vector3> out;
+    const std::string key = "[scenario] " + name + " = (";
+    for (std::size_t at = r.output.find(key); at != std::string::npos; at = r.output.find(key, at + 1)) {
+        Vector3 v;
+        if (std::sscanf(r.output.c_str() + at + key.size() - 1, "(%f, %f, %f)", &v.x, &v.y, &v.z) == 3) out.push_back(v);
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(SpawnCarTest, TheCitysFirstJumpLiftsTheCarAndItLandsOnTheStreet) {
+    // Full throttle down the street from the start: the ramp ahead throws the car
+    // into the air, and it comes down on its wheels. Sampled every quarter second, so
+    // a car that accelerates faster or slower still shows its flight.
+    std::string script = "wait-frames 2\nspawn-car BMW3\nwait 1\nprint car.position\naxis Vertical 1\nwait 2\n";
+    for (int i = 0; i < 36; ++i) script += "wait 0.25\nprint car.position\n";
+    TempDir dir;
+    RunResult r = play(dir, "UrgburgCity", script);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<Vector3> at = printed(r, "car.position");
+    ASSERT_EQ(at.size(), 37u) << r.output;
+    const Vector3 rest = at.front(), end = at.back();
+    float highest = rest.y;
+    for (const Vector3& p : at) highest = std::max(highest, p.y);
+    EXPECT_GT(highest, rest.y + 1.5f) << "in the air past the ramp";
+    EXPECT_GT(end.z, 130.0f) << "over the ramp, which stands at z = 120";
+    EXPECT_NEAR(end.y, rest.y, 0.1f) << "back on its wheels on the street";
+    EXPECT_NEAR(end.x, 0, 1.5f) << "still on the street it took off from";
+}
 
 TEST(SpawnCarTest, ThePlayersCarDrivesOffFromTheStartOfEveryFreeDrivingWorld) {
     for (const char* world : {"UrgburgCity", "TheLightHighland", "DosserdWest", "RuzozUvar"}) {
