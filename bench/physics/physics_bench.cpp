@@ -1,12 +1,14 @@
-// One physics step of a busy world: 8 driving cars on a 512 x 512 height field with
-// 200 static boxes (target: at most 1 ms). Each iteration is one engine frame of
+// One physics step of a busy world: 8 of the game's cars driving on a 512 x 512
+// height field with 200 static boxes (target: at most 1 ms). Each iteration is one engine frame of
 // 0.02 s, so exactly one physics step with the cars' fixedUpdate and their sub-steps.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 
+#include "core/GameManager.h"
 #include "platform/engine/Core.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -18,29 +20,18 @@ using namespace Tolvane::Platform;
 
 namespace {
 
-GameObject* makeCar(Vector3 pos, float yaw) {
-    GameObject* car = GameObject::create("Car");
-    car->setActive(false);
-    car->position(pos);
-    car->rotation(Quaternion::euler(0, yaw, 0));
-    auto* rb = car->addComponent<Rigidbody>();
-    rb->mass = 1400;
-    rb->centerOfMass = {0, 0.25f, 0};
-    GameObject* body = GameObject::create("Body");
-    body->setParent(car, false);
-    body->localPosition({0, 0.75f, 0});
-    body->addComponent<BoxCollider>()->size = {1.8f, 0.8f, 4.3f};
-    auto* cc = car->addComponent<CarController>();
-    const char* names[4] = {"Wheel_Front_Left", "Wheel_Front_Right", "Wheel_Back_Left", "Wheel_Back_Right"};
-    const Vector3 at[4] = {{-0.8f, 0.45f, 1.35f}, {0.8f, 0.45f, 1.35f}, {-0.8f, 0.45f, -1.35f}, {0.8f, 0.45f, -1.35f}};
-    for (int i = 0; i < 4; ++i) {
-        GameObject* w = GameObject::create(names[i]);
-        w->setParent(car, false);
-        w->localPosition(at[i]);
-        w->addComponent<VehicleWheelCollider>();
-    }
-    car->setActive(true);
-    return cc ? car : nullptr;
+constexpr int kGroundLayer = 12;
+
+std::string assetsDir() {
+    return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets").string();
+}
+
+// One of the game's car templates (assets/Vehicles): body, cabin, contact zones and
+// four wheels, with its scripts.
+GameObject* makeCar(int index, Vector3 pos, float yaw) {
+    const char* names[] = {"BMW3", "BMW850", "BMWTURBO", "BMWM3E46", "I8", "X5M", "X5"};
+    const Template* t = Resources::load<Template>(std::string("Vehicles/") + names[index % 7]);
+    return t ? t->instantiate(pos, Quaternion::euler(0, yaw, 0)) : nullptr;
 }
 
 struct World {
@@ -49,7 +40,12 @@ struct World {
 
     World() {
         engine = std::make_unique<Engine>();
+        Resources::root(assetsDir());
+        Worlds::loadBuildList(); // the layer names of the templates
+        Tolvane::GameManager::instance().gameType = Tolvane::Enums::GameType::Local;
         Worlds::createEmpty("Bench");
+        // The height field is drivable ground, as in the game's worlds.
+        Physics::groundLayers(1u << kGroundLayer);
         // Rolling hills, 1 m apart.
         const int n = 512;
         std::vector<float> h(static_cast<std::size_t>(n) * n);
@@ -58,6 +54,7 @@ struct World {
                 h[static_cast<std::size_t>(z) * n + x] = 1.5f * std::sin(x * 0.05f) * std::cos(z * 0.04f);
         GameObject* t = GameObject::create("Terrain");
         t->position({-256, 0, -256});
+        t->layer(kGroundLayer);
         t->addComponent<TerrainCollider>()->setHeights(n, n, {1, 1}, std::move(h));
         // 200 boxes (buildings, barriers) in two rows along the far edges; the cars
         // drive their circles in the open middle.
@@ -70,11 +67,12 @@ struct World {
         // 8 cars on an open ring between the boxes.
         for (int i = 0; i < 8; ++i) {
             float a = i * 45.0f * kDeg2Rad;
-            GameObject* car = makeCar({std::sin(a) * 60.0f, 3.0f, std::cos(a) * 60.0f}, i * 45.0f + 90.0f);
-            cars.push_back(car->getComponent<CarController>());
+            GameObject* car = makeCar(i, {std::sin(a) * 60.0f, 3.0f, std::cos(a) * 60.0f}, i * 45.0f + 90.0f);
+            if (auto* c = car ? car->getComponent<CarController>() : nullptr) cars.push_back(c);
         }
         engine->runFrames(50, 0.02f); // settle
         for (auto* c : cars) {
+            c->canControl = true; // no one's player car: the inputs stay as written
             c->gasInput = 0.5f;
             c->steerInput = 0.6f; // tight circles, clear of each other
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Bounds.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 
@@ -34,13 +35,6 @@ struct PhysicMaterial {
     float bounciness = 0.0f;
     void visitFields(FieldVisitor& v);
     bool operator==(const PhysicMaterial&) const = default;
-};
-
-struct Bounds {
-    Vector3 center;
-    Vector3 extents; // half sizes
-    Vector3 min() const { return center - extents; }
-    Vector3 max() const { return center + extents; }
 };
 
 class Collider : public Component {

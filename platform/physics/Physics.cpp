@@ -13,6 +13,7 @@ struct Settings {
     Vector3 gravity{0, -9.81f, 0};
     std::array<std::uint32_t, Layers::kCount> masks;
     int subSteps = 4;
+    std::uint32_t groundLayers = 0;
     Settings() { masks.fill(0xFFFFFFFFu); }
 };
 Settings& settings() {
@@ -106,6 +107,14 @@ bool Physics::getIgnoreLayerCollision(int a, int b) {
 
 std::uint32_t Physics::collisionMask(int layer) { return validLayer(layer) ? settings().masks[layer] : 0u; }
 
+std::uint32_t Physics::groundLayers() { return settings().groundLayers; }
+
+void Physics::groundLayers(std::uint32_t mask) {
+    if (mask == settings().groundLayers) return;
+    settings().groundLayers = mask;
+    detail::PhysicsWorld::get().refreshFilters();
+}
+
 int Physics::subSteps() { return settings().subSteps; }
 
 void Physics::subSteps(int count) {
@@ -123,6 +132,7 @@ void Physics::removeSubstepListener(PhysicsSubstepListener* l) { detail::Physics
 bool Physics::hasWorld() { return detail::PhysicsWorld::get().exists(); }
 int Physics::bodyCount() { return detail::PhysicsWorld::get().bodyCount(); }
 int Physics::colliderCount() { return detail::PhysicsWorld::get().colliderCount(); }
+int Physics::awakeObjectCount() { return detail::PhysicsWorld::get().awakeObjectCount(); }
 long long Physics::stepCount() { return detail::PhysicsWorld::get().stepCount(); }
 
 } // namespace Tolvane::Platform

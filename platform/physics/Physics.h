@@ -89,6 +89,12 @@ public:
     // The layers that collide with `layer`.
     static std::uint32_t collisionMask(int layer);
 
+    // The ground layers (a mask, none at first): triggers that ride on a body (a car's
+    // contact zones) never meet static colliders on these layers. The game puts its
+    // drivable ground there.
+    static std::uint32_t groundLayers();
+    static void groundLayers(std::uint32_t mask);
+
     // Sub-steps per physics step (1..16, default 4); a change applies from the next step.
     static int subSteps();
     static void subSteps(int count);
@@ -100,6 +106,9 @@ public:
     static bool hasWorld();
     static int bodyCount();
     static int colliderCount();
+    // Collision objects Bullet keeps awake (updates every sub-step): moving bodies and
+    // their triggers; static colliders sleep.
+    static int awakeObjectCount();
     // Physics steps run by the current physics world.
     static long long stepCount();
 };

@@ -31,6 +31,11 @@ public:
         if (!a || !b) return false;
         if (a->body && a->body == b->body) return false; // a body never meets its own parts
         if (!(Physics::collisionMask(a->layer) & (1u << b->layer))) return false;
+        // A trigger riding on a body classifies what the body hits: the ground it
+        // drives on is not such a hit, and its triangles would cost every sub-step.
+        const std::uint32_t ground = Physics::groundLayers();
+        if (a->trigger && a->body && b->motion == Motion::Static && !b->trigger && (ground & (1u << b->layer))) return false;
+        if (b->trigger && b->body && a->motion == Motion::Static && !a->trigger && (ground & (1u << a->layer))) return false;
         if (a->motion == Motion::Dynamic || b->motion == Motion::Dynamic) return true;
         // Triggers report anything that moves through them.
         if ((a->trigger || b->trigger) && (a->motion != Motion::Static || b->motion != Motion::Static)) return true;
@@ -237,6 +242,14 @@ int PhysicsWorld::bodyCount() const {
     int n = 0;
     for (auto& b : bodies_)
         if (!b->dead) ++n;
+    return n;
+}
+
+int PhysicsWorld::awakeObjectCount() const {
+    if (!world_) return 0;
+    int n = 0;
+    const btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) n += objects[i]->isActive() ? 1 : 0;
     return n;
 }
 
@@ -479,6 +492,9 @@ void PhysicsWorld::attachCollider(ColliderRec& r) {
         } else {
             r.tag.motion = Motion::Static;
             flags |= btCollisionObject::CF_STATIC_OBJECT;
+            // Asleep, Bullet leaves its bounds alone every sub-step; a move from a
+            // script updates them (syncCollider).
+            r.object->setActivationState(ISLAND_SLEEPING);
         }
         Vector3 sp;
         Quaternion sq;

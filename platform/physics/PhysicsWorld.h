@@ -125,6 +125,7 @@ public:
     bool inSubstep() const { return inSubstep_; }
     long long stepCount() const { return steps_; }
     int bodyCount() const;
+    int awakeObjectCount() const;
     int colliderCount() const;
 
     void physicsStep(float dt) override;

@@ -68,7 +68,29 @@ uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
 uniform vec3 u_fog; // enabled, start, end
 uniform vec3 u_fogColor;
+uniform int u_lightCount;
+uniform vec3 u_lightPos[8];
+uniform vec3 u_lightAxis[8];
+uniform vec3 u_lightTint[8];
+uniform vec3 u_lightCone[8]; // range, cos outer, cos inner
 out vec4 o_color;
+vec3 localLights(vec3 n) {
+    vec3 sum = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        if (i >= u_lightCount) break;
+        vec3 to = u_lightPos[i] - v_world;
+        float d = length(to);
+        vec3 l = to / max(d, 0.0001);
+        float fall = clamp(1.0 - d / u_lightCone[i].x, 0.0, 1.0);
+        float cone = 1.0;
+        if (u_lightCone[i].y > -1.0)
+            cone = smoothstep(u_lightCone[i].y, u_lightCone[i].z, dot(-l, u_lightAxis[i]));
+        // Half-Lambert: the road a headlight grazes still reads as lit.
+        float wrap = 0.5 * dot(n, l) + 0.5;
+        sum += u_lightTint[i] * wrap * wrap * fall * cone;
+    }
+    return sum;
+}
 float shadowFactor(vec3 n) {
     vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
@@ -90,7 +112,7 @@ void main() {
         float sh = (u_shadows != 0 && v_flags.y > 0.5) ? shadowFactor(n) : 1.0;
         // A little sky light from above keeps shaded sides readable.
         float sky = 0.5 + 0.5 * n.y;
-        rgb = base.rgb * (u_ambient * (0.6 + 0.4 * sky) + u_lightColor * ndl * sh);
+        rgb = base.rgb * (u_ambient * (0.6 + 0.4 * sky) + u_lightColor * ndl * sh + localLights(n));
     }
     if (u_fog.x > 0.5) {
         float d = length(v_world - u_cameraPos);
@@ -580,6 +602,25 @@ struct GlDevice::Impl {
         setColor3(p, "u_fogColor", v.fogColor);
     }
 
+    void setLights(const ViewData& v) {
+        int n = std::min(static_cast<int>(v.lights.size()), kMaxLocalLights);
+        float pos[3 * kMaxLocalLights] = {}, axis[3 * kMaxLocalLights] = {}, tint[3 * kMaxLocalLights] = {},
+              cone[3 * kMaxLocalLights] = {};
+        for (int i = 0; i < n; ++i) {
+            const LocalLight& l = v.lights[i];
+            pos[3 * i] = l.position.x, pos[3 * i + 1] = l.position.y, pos[3 * i + 2] = l.position.z;
+            axis[3 * i] = l.direction.x, axis[3 * i + 1] = l.direction.y, axis[3 * i + 2] = l.direction.z;
+            tint[3 * i] = l.color.r, tint[3 * i + 1] = l.color.g, tint[3 * i + 2] = l.color.b;
+            cone[3 * i] = std::max(0.01f, l.range), cone[3 * i + 1] = l.cosOuter, cone[3 * i + 2] = l.cosInner;
+        }
+        glUniform1i(lit.loc("u_lightCount"), n);
+        if (n == 0) return;
+        glUniform3fv(lit.loc("u_lightPos"), n, pos);
+        glUniform3fv(lit.loc("u_lightAxis"), n, axis);
+        glUniform3fv(lit.loc("u_lightTint"), n, tint);
+        glUniform3fv(lit.loc("u_lightCone"), n, cone);
+    }
+
     void drawView(const ViewData& v, GLuint target, DeviceStats& st) {
         // Instance data of the whole view at once: opaque, then transparent.
         instances.resize(v.opaque.size() + v.transparent.size());
@@ -622,6 +663,9 @@ struct GlDevice::Impl {
             glClear(GL_DEPTH_BUFFER_BIT);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
+            // The lit pass of the last view leaves culling on, and the full-screen
+            // triangle winds the other way round from our meshes.
+            glDisable(GL_CULL_FACE);
             glUseProgram(sky.id);
             setMat4(sky, "u_invViewProj", v.viewProjection.inverse());
             setColor3(sky, "u_sky", v.skyColor);
@@ -653,6 +697,7 @@ struct GlDevice::Impl {
         glUniform1i(lit.loc("u_tex"), 0);
         glUniform1i(lit.loc("u_shadowMap"), 1);
         glUniform1i(lit.loc("u_shadows"), v.shadows ? 1 : 0);
+        setLights(v);
         glUniform1f(lit.loc("u_shadowTexel"), v.shadows ? 1.0f / v.shadowMapSize : 0.0f);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, v.shadows ? shadowTex : 0);

@@ -119,7 +119,7 @@ void MeshData::recomputeBounds() {
         lo = {std::min(lo.x, v.px), std::min(lo.y, v.py), std::min(lo.z, v.pz)};
         hi = {std::max(hi.x, v.px), std::max(hi.y, v.py), std::max(hi.z, v.pz)};
     }
-    bounds_ = {lo, hi};
+    bounds_ = Bounds::fromMinMax(lo, hi);
 }
 
 void MeshData::append(const MeshData& other, const Matrix4& m, Color tintColor) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Bounds.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Resources.h"
 
@@ -26,14 +27,6 @@ struct Vertex {
     std::uint8_t r = 255, g = 255, b = 255, a = 255; // vertex colour, multiplies the material colour
 };
 static_assert(sizeof(Vertex) == 36);
-
-struct Bounds {
-    Vector3 min{0, 0, 0};
-    Vector3 max{0, 0, 0};
-    Vector3 center() const { return (min + max) * 0.5f; }
-    Vector3 extents() const { return (max - min) * 0.5f; }
-    float radius() const { return extents().magnitude(); }
-};
 
 class MeshData {
 public:

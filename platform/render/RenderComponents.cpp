@@ -210,13 +210,22 @@ const SharedTexture& MeshRenderer::textureData() {
 
 // ---------------------------------------------------------------- Light
 
-std::string_view enumName(Light::Type t) { return t == Light::Type::Directional ? "Directional" : std::string_view{}; }
+std::string_view enumName(Light::Type t) {
+    switch (t) {
+    case Light::Type::Directional: return "Directional";
+    case Light::Type::Spot: return "Spot";
+    case Light::Type::Point: return "Point";
+    }
+    return {};
+}
 
 void Light::visitFields(FieldVisitor& v) {
     v.field("lightType", lightType);
     v.field("color", color);
     v.field("intensity", intensity);
     v.field("shadows", shadows);
+    v.field("range", range);
+    v.field("spotAngle", spotAngle);
 }
 void Light::onEnable() { enlist(this); }
 void Light::onDisable() { delist(this); }

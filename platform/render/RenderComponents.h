@@ -105,11 +105,16 @@ private:
 
 class Light : public Component {
 public:
-    enum class Type { Directional = 0 };
+    // Directional: the sun or moon (its forward is the way the light travels). Spot: a
+    // cone along its forward (headlights); Point: all round. Spot and point lights
+    // reach `range` metres and are drawn at the quality levels that allow local lights.
+    enum class Type { Directional = 0, Spot = 1, Point = 2 };
     Type lightType = Type::Directional;
     Color color{1.0f, 0.96f, 0.88f, 1};
     float intensity = 1.0f;
     bool shadows = true; // drawn when the quality level has shadows
+    float range = 10.0f;     // spot and point: metres to where the light has faded out
+    float spotAngle = 30.0f; // spot: the full cone in degrees
 
     void visitFields(FieldVisitor& v) override;
     void onEnable() override;

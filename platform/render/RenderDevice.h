@@ -44,6 +44,17 @@ struct ParticleVertex {
     std::uint8_t r, g, b, a;
 };
 
+// A spot or point light of a view, with its colour times its intensity.
+constexpr int kMaxLocalLights = 8;
+struct LocalLight {
+    Vector3 position;
+    Vector3 direction{0, 0, 1}; // spot: the way the light travels
+    Color color;
+    float range = 10;
+    float cosOuter = -1;        // spot: cosine of half the cone (-1: a point light)
+    float cosInner = -1;        // where the cone's edge starts to fade
+};
+
 struct ViewData {
     Matrix4 view, projection, viewProjection;
     Vector3 cameraPosition;
@@ -54,6 +65,7 @@ struct ViewData {
     Color ambient;
     Vector3 lightDirection{0, -1, 0}; // the way the light travels
     Color lightColor{1, 1, 1, 1};
+    std::vector<LocalLight> lights; // nearest first, at most the level's maxLights
     bool fog = false;
     Color fogColor;
     float fogStart = 0, fogEnd = 1;

@@ -29,6 +29,7 @@ RenderOptions RenderOptions::forLevel(int level) {
         o.particleScale = 1.0f;
         o.maxParticles = 3000;
         o.drawDistance = 700;
+        o.maxLights = 4;
         break;
     default: // High
         o.resolutionScale = 1.0f;
@@ -38,6 +39,7 @@ RenderOptions RenderOptions::forLevel(int level) {
         o.particleScale = 1.0f;
         o.maxParticles = 6000;
         o.drawDistance = 1200;
+        o.maxLights = 8;
         break;
     }
     return o;
@@ -46,9 +48,10 @@ RenderOptions RenderOptions::forLevel(int level) {
 RenderOptions RenderOptions::current() { return forLevel(QualitySettings::level()); }
 
 std::string RenderOptions::describe() const {
-    char buf[200];
-    std::snprintf(buf, sizeof buf, "level %d: resolution %.0f%%, shadows %s, particles %.0f%% (max %d), draw distance %.0f m",
-                  level, resolutionScale * 100, shadows ? "on" : "off", particleScale * 100, maxParticles, drawDistance);
+    char buf[240];
+    std::snprintf(buf, sizeof buf,
+                  "level %d: resolution %.0f%%, shadows %s, particles %.0f%% (max %d), draw distance %.0f m, %d local lights",
+                  level, resolutionScale * 100, shadows ? "on" : "off", particleScale * 100, maxParticles, drawDistance, maxLights);
     return buf;
 }
 

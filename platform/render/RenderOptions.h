@@ -16,6 +16,7 @@ struct RenderOptions {
     int maxParticles = 0;         // particles drawn at most per frame, all systems together
     float drawDistance = 1000;    // objects farther from the camera are not drawn
     bool fog = true;
+    int maxLights = 0;            // spot and point lights drawn per view, nearest first
 
     // The options of a quality level (0 "Very Low" .. 3 "High"); out-of-range levels clamp.
     static RenderOptions forLevel(int level);

@@ -179,6 +179,35 @@ void Renderer::buildView(Camera& cam, int width, int height, const RenderOptions
     frustumPlanes(v.viewProjection, planes);
     const std::uint32_t mask = static_cast<std::uint32_t>(cam.cullingMask);
 
+    // Spot and point lights whose reach is in view, nearest first.
+    v.lights.clear();
+    const int lightBudget = std::clamp(o.maxLights, 0, kMaxLocalLights);
+    if (lightBudget > 0) {
+        for (Light* l : Light::all()) {
+            if (l->lightType == Light::Type::Directional || l->intensity <= 0 || l->range <= 0) continue;
+            const GameObject& lo = l->gameObject();
+            if (!((mask >> (lo.layer() & 31)) & 1u)) continue;
+            Vector3 p = lo.position();
+            if ((p - v.cameraPosition).magnitude() - l->range > farthest || !sphereVisible(planes, p, l->range)) continue;
+            LocalLight ll;
+            ll.position = p;
+            ll.direction = lo.forward().normalized();
+            float k = l->intensity;
+            ll.color = {l->color.r * k, l->color.g * k, l->color.b * k, 1};
+            ll.range = l->range;
+            if (l->lightType == Light::Type::Spot) {
+                float half = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * kDeg2Rad;
+                ll.cosOuter = std::cos(half);
+                ll.cosInner = std::cos(half * 0.7f);
+            }
+            v.lights.push_back(ll);
+        }
+        std::sort(v.lights.begin(), v.lights.end(), [&](const LocalLight& a, const LocalLight& b) {
+            return (a.position - v.cameraPosition).sqrMagnitude() < (b.position - v.cameraPosition).sqrMagnitude();
+        });
+        if (static_cast<int>(v.lights.size()) > lightBudget) v.lights.resize(lightBudget);
+    }
+
     for (MeshRenderer* r : MeshRenderer::all()) {
         const GameObject& go = r->gameObject();
         if (!((mask >> (go.layer() & 31)) & 1u)) {
@@ -191,7 +220,7 @@ void Renderer::buildView(Camera& cam, int width, int height, const RenderOptions
         if (!(r->center == Vector3{0, 0, 0}) || !(r->size == Vector3{1, 1, 1}))
             model = model * Matrix4::trs(r->center, Quaternion::identity(), r->size);
         const Bounds& b = mesh->bounds();
-        Vector3 centre = model.multiplyPoint(b.center());
+        Vector3 centre = model.multiplyPoint(b.center);
         float radius = b.radius() * maxScale(model);
         float dist = (centre - v.cameraPosition).magnitude();
         if (dist - radius > farthest || !sphereVisible(planes, centre, radius)) {

@@ -125,7 +125,7 @@ TEST_P(CarModelsTest, CarryTheNamedPartsTheGameLooksUp) {
         drawn(rim->child(0), suffix + " disk");
         // The visible tyre is as large as the collider's wheel.
         if (tyre) {
-            const float radius = tyre->meshData()->bounds().max.y * rim->localScale().y * model->localScale().y;
+            const float radius = tyre->meshData()->bounds().max().y * rim->localScale().y * model->localScale().y;
             EXPECT_NEAR(radius, Content::findCarDesign(designName(c.path))->physics.wheelRadius, 0.02f) << suffix;
         }
         drawn(mount->findChild("Brake_" + suffix + "/BrakeDisc"), suffix + " brake disc");
@@ -143,9 +143,9 @@ TEST_P(CarModelsTest, CarryTheNamedPartsTheGameLooksUp) {
     // The paint fits the body collider: as wide (within a hand) and about as long.
     const Bounds& b = body->meshData()->bounds();
     const Vector3 box = boxColliderOf(car->findChild("Body")).size;
-    EXPECT_NEAR(b.max.x - b.min.x, box.x, 0.15f) << c.path;
-    EXPECT_NEAR(b.max.z - b.min.z, box.z, 0.45f) << c.path;
-    EXPECT_NEAR(b.min.x, -b.max.x, 0.01f) << "symmetric";
+    EXPECT_NEAR(b.max().x - b.min().x, box.x, 0.15f) << c.path;
+    EXPECT_NEAR(b.max().z - b.min().z, box.z, 0.45f) << c.path;
+    EXPECT_NEAR(b.min().x, -b.max().x, 0.01f) << "symmetric";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCars, CarModelsTest, ::testing::ValuesIn(kCars), [](const auto& info) {
@@ -175,9 +175,9 @@ TEST_F(ContentTest, EveryWheelOfTheCatalogueIsAModelWithItsIcon) {
         ASSERT_NE(r, nullptr);
         const Bounds& b = r->meshData()->bounds();
         // Axle along X, and inside the common wheel size.
-        EXPECT_LE(b.max.y, Content::kTyreRadius + 0.001f) << w.path;
-        EXPECT_NEAR(b.max.y, b.max.z, 0.01f) << w.path << " is round about X";
-        EXPECT_LT(b.max.x - b.min.x, 2 * b.max.y) << w.path;
+        EXPECT_LE(b.max().y, Content::kTyreRadius + 0.001f) << w.path;
+        EXPECT_NEAR(b.max().y, b.max().z, 0.01f) << w.path << " is round about X";
+        EXPECT_LT(b.max().x - b.min().x, 2 * b.max().y) << w.path;
         triangles.push_back(r->meshData()->triangleCount());
         EXPECT_TRUE(Resources::exists(w.icon, Sprite::kExtensions)) << w.icon;
         GameObject::destroy(o);
@@ -241,7 +241,7 @@ TEST_F(ContentTest, TheSevenModelsHaveTheirOwnProportions) {
         ASSERT_NE(car, nullptr) << member;
         const Bounds& b = drawn(car->findChild("Model/BodyPaint"), member)->meshData()->bounds();
         const Bounds& g = drawn(car->findChild("Model/Glass"), member)->meshData()->bounds();
-        shapes.push_back({member, b.max - b.min, g.min, g.max});
+        shapes.push_back({member, b.max() - b.min(), g.min(), g.max()});
     }
     auto apart = [](Vector3 a, Vector3 b) {
         return std::max({std::fabs(a.x - b.x), std::fabs(a.y - b.y), std::fabs(a.z - b.z)});

@@ -90,6 +90,7 @@ protected:
         for (int a = 0; a < 32; ++a)
             for (int b = 0; b < 32; ++b) Physics::ignoreLayerCollision(a, b, false);
         Physics::subSteps(4);
+        Physics::groundLayers(0);
     }
 
     // Frames of exactly one physics step each.

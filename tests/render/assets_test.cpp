@@ -31,7 +31,7 @@ TEST(PrimitivesTest, EveryPrimitiveFacesOutAndFitsItsUnitSize) {
         EXPECT_GT(m->triangleCount(), 0u);
         EXPECT_TRUE(m->windingAgreesWithNormals());
         for (auto idx : m->indices) ASSERT_LT(idx, m->vertices.size());
-        Vector3 e = m->bounds().extents();
+        Vector3 e = m->bounds().extents;
         EXPECT_NEAR(e.x, c.extents.x, 0.02f);
         EXPECT_NEAR(e.y, c.extents.y, 0.02f);
         EXPECT_NEAR(e.z, c.extents.z, 0.02f);
@@ -64,7 +64,7 @@ TEST(ObjTest, ReadsFacesFannedWithNegativeIndicesAndFlatNormals) {
     EXPECT_EQ(m->triangleCount(), 2u);
     // No normals in the file: the face's own, from its winding (up, seen from above).
     for (const auto& v : m->vertices) EXPECT_NEAR(std::abs(v.ny), 1, 1e-5f);
-    EXPECT_NEAR(m->bounds().max.x, 1, 1e-6f);
+    EXPECT_NEAR(m->bounds().max().x, 1, 1e-6f);
 }
 
 TEST(ObjTest, MalformedFilesAreRefusedWithTheLine) {

@@ -418,13 +418,17 @@ TEST(AirTimeRulesTest, WheelNamesGiveTheirFlagIndices) {
 
 class AirTimeTest : public SessionTest {
 protected:
-    // A wide box under the car, on the given layer.
+    // A wide platform on the given layer, 30 m above the world's own ground, with
+    // the car put on it.
     void groundUnderTheCar(int layer) {
         GameObject* ground = GameObject::create("TestGround");
         ground->layer(layer);
-        Vector3 at = car()->gameObject().position();
-        ground->position({at.x, at.y - 1.5f, at.z});
+        GameObject& body = car()->gameObject();
+        const Vector3 at = body.position() + Vector3{0, 30, 0};
+        ground->position(at);
         ground->addComponent<BoxCollider>()->size = {400, 1, 400};
+        body.position(at + Vector3{0, 1.2f, 0});
+        car()->rigid()->velocity({0, 0, 0});
     }
     GameScript* session() { return GameManager::instance().gameScript.get(); }
 };
