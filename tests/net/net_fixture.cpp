@@ -125,7 +125,7 @@ RawClient& NetTest::addRaw(std::uint32_t data) {
 RawClient& NetTest::rawInRoom(const std::string& room) {
     RawClient& r = addRaw();
     EXPECT_TRUE(pumpUntil([&] { return r.connected(); }));
-    r.send(Msg::Hello{kProtocolVersion, kDefaultAppId, "1", "raw-user", "raw"});
+    r.send(Msg::Hello{kProtocolVersion, kDefaultAppId, "1", "raw-user", "raw", ""});
     r.send(Msg::JoinLobby{"Arena"});
     r.send(Msg::JoinRoom{room, false, {}});
     EXPECT_TRUE(pumpUntil([&] { return r.last<Msg::JoinedRoom>() != nullptr; }));
