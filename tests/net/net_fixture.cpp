@@ -60,6 +60,7 @@ void NetTest::restartServer(const ServerConfig& cfg) {
 }
 
 void NetTest::TearDown() {
+    onPump = nullptr;
     clients.clear();
     raws.clear();
     if (server) server->stop();
@@ -78,6 +79,7 @@ bool NetTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() > until) return false;
+        if (onPump) onPump();
         if (server && server->running() && !serverPaused) server->service(1);
         else std::this_thread::sleep_for(std::chrono::microseconds(200));
         for (auto& c : clients)

@@ -168,6 +168,8 @@ protected:
     RawClient& rawInRoom(const std::string& room);
 
     std::unique_ptr<RoomServer> server;
+    // Runs on every step of pumpUntil (a well-behaved pair's traffic during an attack).
+    std::function<void()> onPump;
     bool serverPaused = false; // a paused server is not serviced (its process hangs)
     std::vector<std::unique_ptr<TestClient>> clients;
     std::vector<std::unique_ptr<RawClient>> raws;
