@@ -992,7 +992,7 @@ struct RoomServer::Impl {
         lastSweepMs = now;
         std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
         for (Room* r : timed) expire(r, now);
-        if (roomsRemoved) {
+        if (roomsRemoved && host) {
             // Freed rooms can leave most of the heap unused but still held.
             roomsRemoved = false;
             malloc_trim(0);
