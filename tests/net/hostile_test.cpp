@@ -44,9 +44,11 @@ protected:
         return n ? *n : 0;
     }
 
-    // The pair got messages through during the attack (since `mark`) and catches up
-    // with everything sent; neither was disturbed.
+    // The pair got messages through during the attack (since `mark`; the attacker's
+    // peers and what they did are still in place here) and catches up with
+    // everything sent; neither was disturbed.
     void expectCalmFlowed(int mark) {
+        pumpUntil([&] { return calmSeen() > mark; }, 200);
         EXPECT_GT(calmSeen(), mark) << "the well-behaved pair stalled during the attack";
         EXPECT_TRUE(pumpUntil([&] { return calmSeen() == calm.sent; }, 3000));
         EXPECT_EQ(calm.a->rec.disconnected + calm.b->rec.disconnected, 0);
@@ -151,6 +153,7 @@ TEST_F(HostileTest, AStreamViolationThatCostsTheConnectionEndsTheHandler) {
         else pumpFor(50);
         int mark = calmSeen();
         violate(x, 19); // one short of the limit
+        pumpFor(60);    // the pair talks on while the attacker is at it
         LogCapture log;
         std::vector<std::uint8_t> record;
         encodeRecord({Value(1), Value(2.5f)}, record);
@@ -164,6 +167,9 @@ TEST_F(HostileTest, AStreamViolationThatCostsTheConnectionEndsTheHandler) {
             ASSERT_TRUE(pumpUntil([&] { return watcher->last<Msg::PlayerLeft>() != nullptr; }));
             pumpFor(100);
             EXPECT_EQ(watcher->count<Msg::StreamRelay>(), 0) << "nothing of a dropped client is relayed";
+            EXPECT_EQ(watcher->count<Msg::PlayerLeft>(), 1);
+            EXPECT_EQ(watcher->count<Msg::ObjectDestroyed>(), 1) << "one goodbye of the car, nothing more";
+            EXPECT_EQ(watcher->malformed, 0) << "what the server sends stays whole";
             EXPECT_EQ(host->client.room()->playerCount(), 2);
         }
         EXPECT_EQ(server->checkConsistency(), "");

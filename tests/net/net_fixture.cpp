@@ -28,6 +28,7 @@ void RawClient::service() {
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
             auto d = decodeServerMessage({ev.packet->data, ev.packet->dataLength});
             if (d) received.push_back(std::move(*d.message));
+            else ++malformed;
             enet_packet_destroy(ev.packet);
         }
     }

@@ -113,6 +113,7 @@ public:
     void sendBytes(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = kChannelReliable);
     void send(const ClientMessage& m, std::uint8_t channel = kChannelReliable) { sendBytes(encode(m), channel); }
     std::vector<ServerMessage> received;
+    int malformed = 0; // messages from the server that did not decode
     template <class M>
     const M* last() const {
         for (auto it = received.rbegin(); it != received.rend(); ++it)
