@@ -154,7 +154,7 @@ struct RoomServer::Impl {
     std::uint64_t clockOffsetMs = 0;       // advanceClock
     std::vector<std::uint64_t> handshakeSince; // per ENet peer slot: when its handshake was first seen
     std::uint64_t lastHandshakeSweepMs = 0;
-    std::mt19937_64 random{std::random_device{}()};
+    std::random_device random;
     bool tracing = false;
     std::vector<Clock::time_point> pendingTrace;
     std::vector<std::uint32_t> delayTrace;
@@ -175,11 +175,16 @@ struct RoomServer::Impl {
         return s;
     }
 
+    // 128 bits straight from the system's random source (a seeded generator's
+    // output could be predicted from the tokens a client sees).
     std::string freshToken() {
-        char buf[40];
-        std::snprintf(buf, sizeof buf, "%016llx%016llx", static_cast<unsigned long long>(random()),
-                      static_cast<unsigned long long>(random()));
-        return buf;
+        std::string out;
+        for (int i = 0; i < 4; ++i) {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(random()));
+            out += buf;
+        }
+        return out;
     }
 
     // ---- sending ----
