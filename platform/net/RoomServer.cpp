@@ -334,6 +334,7 @@ struct RoomServer::Impl {
         roomsRemoved = true;
     }
     bool roomsRemoved = false; // memory to give back to the system after this sweep
+    std::uint64_t lastTrimMs = 0;
 
     std::string freshRoomName() {
         for (;;) {
@@ -997,9 +998,11 @@ struct RoomServer::Impl {
         lastSweepMs = now;
         std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
         for (Room* r : timed) expire(r, now);
-        if (roomsRemoved && host) {
-            // Freed rooms can leave most of the heap unused but still held.
+        if (roomsRemoved && now - lastTrimMs >= 1000) {
+            // Freed rooms leave free pages between the live ones, which the heap
+            // would otherwise keep: give them back (at most once a second).
             roomsRemoved = false;
+            lastTrimMs = now;
             malloc_trim(0);
         }
         std::vector<Conn*> idle, silent;

@@ -5,7 +5,9 @@
 #include "net/net_fixture.h"
 #include "platform/net/NetStream.h"
 
+#include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 using namespace Tolvane::Testing::Net;
 
@@ -40,7 +42,8 @@ protected:
     int calmSeen() const {
         const Room* room = calm.b->client.room();
         const Player* p = room ? room->player(calm.a->client.localActor()) : nullptr;
-        const auto* n = p ? p->property("n").getIf<std::int32_t>() : nullptr;
+        Value v = p ? p->property("n") : Value{};
+        const auto* n = v.getIf<std::int32_t>();
         return n ? *n : 0;
     }
 
@@ -485,4 +488,68 @@ TEST_F(HostileTest, ARemoteCallOverTheLimitsRunsNowhere) {
     pumpFor(50);
     EXPECT_EQ(ranB, std::vector<std::string>{"fine"});
     EXPECT_EQ(server->stats().dropped, 0u);
+}
+
+namespace {
+
+std::size_t residentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long size = 0, resident = 0;
+    int n = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    return n == 2 ? resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+} // namespace
+
+TEST(RoomServerOffline, MemoryOfExpiredRoomsGoesBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed memory in quarantine";
+#endif
+    Log::consoleLevel(LogLevel::Error);
+    ServerConfig cfg;
+    cfg.limits.maxRooms = 1000;
+    RoomServer server;
+    ASSERT_TRUE(server.startOffline(cfg));
+    auto deliver = [&](std::uint32_t c, const ClientMessage& m) {
+        auto bytes = encode(m);
+        server.deliverOffline(c, kChannelReliable, bytes);
+    };
+    auto player = [&](const std::string& room, RoomOptions o) {
+        std::uint32_t c = server.attachOfflineClient();
+        deliver(c, Msg::Hello{kProtocolVersion, kDefaultAppId, "1", "", "p", ""});
+        deliver(c, Msg::JoinLobby{"Arena"});
+        deliver(c, Msg::CreateRoom{room, o});
+        return c;
+    };
+    std::size_t before = residentBytes();
+    ASSERT_GT(before, 0u);
+    // Big rooms that will expire, each followed by a small one that stays, so that
+    // what stays is spread over the heap between what goes.
+    RoomOptions expiring = defaultOptions(4, 1000, 1000);
+    ValueList data(14, Value(std::string(250, 'd')));
+    for (int i = 0; i < 120; ++i) {
+        std::uint32_t big = player("big" + std::to_string(i), expiring);
+        for (std::uint32_t k = 1; k <= 64; ++k) {
+            ObjectInfo o;
+            o.creator = 1;
+            o.prefab = "ResponsibleCard";
+            o.viewIds = {1000 + k};
+            o.data = data;
+            deliver(big, Msg::Instantiate{o});
+        }
+        player("small" + std::to_string(i), defaultOptions());
+        server.detachOfflineClient(big); // inactive, its objects kept for the time to live
+    }
+    ASSERT_EQ(server.stats().rooms, 240u);
+    std::size_t full = residentBytes();
+    ASSERT_GT(full, before + 20u * 1024 * 1024) << "the rooms should hold well over 20 MB";
+    server.advanceClock(2500);
+    EXPECT_EQ(server.stats().rooms, 120u);
+    std::size_t after = residentBytes();
+    EXPECT_LT(after, before + (full - before) / 3) << "resident before " << before / 1024 << " KB, full "
+                                                    << full / 1024 << " KB, after expiry " << after / 1024 << " KB";
+    EXPECT_EQ(server.checkConsistency(), "");
+    server.stop();
 }
