@@ -390,6 +390,13 @@ struct RoomServer::Impl {
     void enter(Conn* c, Room* r, bool created) {
         Player* p = placeOf(r, c);
         bool rejoin = false;
+        if (!p) {
+            for (const auto& q : r->players)
+                if (!q.active() && q.userId == c->userId)
+                    Log::warning("tolvane-rooms: " + who(*c) + " has the user id of inactive player " +
+                                 std::to_string(q.actor) + " of room " + printable(r->name) +
+                                 " but not its rejoin token: it joins as a new player");
+        }
         if (p) {
             rejoin = true;
             p->conn = c;

@@ -384,11 +384,13 @@ TEST_F(HostileTest, AUserIdAloneDoesNotTakeAnInactivePlace) {
     EXPECT_EQ(a.client.room()->player(2)->userId, "bob") << "user ids are public";
     // Impersonators with bob's user id and no token, or a made-up one, get places of their own.
     for (std::string guess : {"", "0123456789abcdef0123456789abcdef"}) {
+        LogCapture log;
         RawClient& x = rawHello("mallory", "bob", guess);
         x.send(Msg::JoinRoom{room, false, {}});
         ASSERT_TRUE(pumpUntil([&] { return x.last<Msg::JoinedRoom>() != nullptr; }));
         EXPECT_NE(x.last<Msg::JoinedRoom>()->localActor, 2) << "token \"" << guess << "\"";
         EXPECT_NE(x.last<Msg::Welcome>()->rejoinToken, token);
+        EXPECT_TRUE(log.contains("has the user id of inactive player 2 of room " + room + " but not its rejoin token"));
     }
     ASSERT_TRUE(a.client.room()->player(2)->isInactive);
     // Bob, with the token his client kept, comes back to his own place.
