@@ -1,6 +1,6 @@
-// Runs the decoder fuzz target over files or folders of inputs (a corpus) without
+// Runs a fuzz target over files or folders of inputs (a corpus) without
 // libFuzzer, so that any compiler builds it and CI can replay the corpus:
-//   fuzz_decoder_replay fuzz/corpus [more files or folders]
+//   fuzz_decoder_replay fuzz/corpus [more files or folders]  (fuzz_server_replay likewise)
 
 #include <cstdint>
 #include <cstdio>
@@ -44,6 +44,6 @@ int main(int argc, char** argv) {
             ++count;
         }
     }
-    std::printf("fuzz replay: %zu inputs decoded\n", count);
+    std::printf("fuzz replay: %zu inputs run\n", count);
     return ok && count > 0 ? 0 : 1;
 }

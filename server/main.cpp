@@ -1,7 +1,8 @@
 // tolvane-rooms: the room server of Tolvane Drive's online race and arena.
 //
 //   tolvane-rooms [--port N] [--bind ADDRESS] [--max-clients N] [--status-interval S]
-//                 [--app-id ID] [--game-version V] [--idle-timeout MS] [--verbose]
+//                 [--app-id ID] [--game-version V] [--idle-timeout MS]
+//                 [--max-peers-per-address N] [--verbose]
 
 #include "platform/base/Log.h"
 #include "platform/net/RoomServer.h"
@@ -33,6 +34,8 @@ void usage(std::FILE* to) {
                  "  --app-id ID          application id clients must present (default %s)\n"
                  "  --game-version V     accept only this game version (default: any, kept apart)\n"
                  "  --idle-timeout MS    disconnect clients silent this long (default 10000)\n"
+                 "  --max-peers-per-address N\n"
+                 "                       connections from one address at most, handshakes included (default 32)\n"
                  "  --verbose            log every join, leave and room change\n",
                  static_cast<unsigned>(kDefaultPort), kDefaultAppId);
 }
@@ -82,6 +85,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--idle-timeout") {
             if (!parseInt(value(), 100, 600000, n)) { std::fprintf(stderr, "tolvane-rooms: bad idle timeout\n"); return 2; }
             cfg.clientIdleTimeoutMs = static_cast<std::uint32_t>(n);
+        } else if (arg == "--max-peers-per-address") {
+            if (!parseInt(value(), 1, 4000, n)) { std::fprintf(stderr, "tolvane-rooms: max peers per address must be 1 to 4000\n"); return 2; }
+            cfg.maxPeersPerAddress = static_cast<int>(n);
         } else if (arg == "--verbose") {
             verbose = true;
         } else {

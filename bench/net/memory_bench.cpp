@@ -40,6 +40,7 @@ long residentKb(pid_t pid) {
     ServerConfig cfg;
     cfg.port = 0;
     cfg.maxClients = 1000;
+    cfg.maxPeersPerAddress = 1000; // every client comes from loopback
     if (!server.start(cfg)) _exit(1);
     std::uint16_t port = server.port();
     if (write(portPipe, &port, sizeof port) != sizeof port) _exit(1);

@@ -153,6 +153,7 @@ Result runRoomServer() {
     ServerConfig cfg;
     cfg.port = 0;
     cfg.maxClients = 1000;
+    cfg.maxPeersPerAddress = 1000; // every client comes from loopback
     std::string error;
     if (!server.start(cfg, &error)) {
         res.error = error;

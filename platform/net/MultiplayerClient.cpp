@@ -223,7 +223,7 @@ void MultiplayerClient::service() {
             everConnected_ = true;
             state_ = ClientState::Authenticating;
             send(Msg::Hello{kProtocolVersion, settings_.appId, settings_.gameVersion, settings_.userId,
-                            settings_.nickname});
+                            settings_.nickname, rejoinToken_});
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             traffic_.packetsIn++;
@@ -318,6 +318,7 @@ void MultiplayerClient::handleMessage(std::uint8_t channel, const std::uint8_t* 
                 if (state_ != ClientState::Authenticating) return;
                 clockOffset_ = static_cast<std::int64_t>(m.serverTime) + peer_->roundTripTime / 2 - localTime();
                 clockKnown_ = true;
+                if (!m.rejoinToken.empty()) rejoinToken_ = m.rejoinToken;
                 state_ = ClientState::ConnectedToMaster;
                 sendPing();
                 emit([](ClientListener& l) { l.onConnectedToMaster(); });
@@ -936,6 +937,19 @@ bool MultiplayerClient::rpc(int viewId, const std::string& name, RpcTarget targe
         return false;
     }
     if (name.empty()) return false;
+    // A call the server would drop runs nowhere, not even here.
+    std::string problem = remoteCallProblem(name, args, DefaultLimits::KeyLength, DefaultLimits::ValuesPerMessage,
+                                            DefaultLimits::StringLength);
+    if (problem.empty()) {
+        std::vector<std::uint8_t> bytes;
+        encodeInto(Msg::RemoteCall{static_cast<std::uint32_t>(viewId), target, name, args}, bytes);
+        if (bytes.size() > DefaultLimits::MessageBytes)
+            problem = std::to_string(bytes.size()) + " bytes, more than " + std::to_string(DefaultLimits::MessageBytes);
+    }
+    if (!problem.empty()) {
+        Log::warning("net: remote call \"" + name.substr(0, DefaultLimits::KeyLength) + "\" not sent: " + problem);
+        return false;
+    }
     MessageInfo info{localActor_, viewId, serverTimestamp()};
     bool runHere = target == RpcTarget::All || (target == RpcTarget::MasterClient && isMasterClient());
     bool sendIt = !(target == RpcTarget::MasterClient && isMasterClient());

@@ -238,6 +238,9 @@ public:
     DisconnectCause lastDisconnectCause() const { return lastCause_; }
     // The server's reason when it refused the connection.
     const std::string& lastDisconnectReason() const { return lastReason_; }
+    // The secret the server gave with the welcome; presented again on the next
+    // connect, it takes this client's inactive place in a room back.
+    const std::string& rejoinToken() const { return rejoinToken_; }
 
     // ---- lobby and rooms ----
     bool joinLobby(const std::string& name = "");
@@ -361,6 +364,7 @@ private:
     DisconnectCause lastCause_ = DisconnectCause::None;
     DisconnectCause refusedCause_ = DisconnectCause::None;
     std::string lastReason_;
+    std::string rejoinToken_;
     std::chrono::steady_clock::time_point epoch_;
     int deadline_ = 0;     // connect or disconnect deadline (local ms)
     int nextPing_ = 0;

@@ -25,6 +25,18 @@ std::string_view disconnectCauseName(DisconnectCause cause) {
     return "unknown";
 }
 
+std::string remoteCallProblem(std::string_view name, const ValueList& args, std::size_t maxName,
+                              std::size_t maxValues, std::size_t maxString) {
+    if (name.size() > maxName)
+        return "remote call name longer than " + std::to_string(maxName) + " bytes";
+    if (args.size() > maxValues)
+        return std::to_string(args.size()) + " values, more than " + std::to_string(maxValues);
+    for (const auto& v : args)
+        if (auto s = v.getIf<std::string>(); s && s->size() > maxString)
+            return "string value longer than " + std::to_string(maxString) + " bytes";
+    return {};
+}
+
 std::string_view messageTypeName(std::uint8_t type) {
     switch (static_cast<T>(type)) {
     case T::Refused: return "Refused";
@@ -233,6 +245,7 @@ void body(ByteWriter& w, const Msg::Hello& m) {
     w.string(m.gameVersion);
     w.string(m.userId);
     w.string(m.nickname);
+    w.string(m.rejoinToken);
 }
 void body(ByteWriter& w, const Msg::Ping& m) { type(w, T::Ping); w.u32(m.clientTime); }
 void body(ByteWriter& w, const Msg::JoinLobby& m) { type(w, T::JoinLobby); w.string(m.lobby); }
@@ -270,7 +283,12 @@ void body(ByteWriter& w, const Msg::TransferOwnership& m) { type(w, T::TransferO
 // ---- server messages ----
 
 void body(ByteWriter& w, const Msg::RefusedMsg& m) { type(w, T::Refused); w.u16(m.cause); w.string(m.reason); }
-void body(ByteWriter& w, const Msg::Welcome& m) { type(w, T::Welcome); w.u32(m.serverTime); w.string(m.serverName); }
+void body(ByteWriter& w, const Msg::Welcome& m) {
+    type(w, T::Welcome);
+    w.u32(m.serverTime);
+    w.string(m.serverName);
+    w.string(m.rejoinToken);
+}
 void body(ByteWriter& w, const Msg::Pong& m) { type(w, T::Pong); w.u32(m.clientTime); w.u32(m.serverTime); }
 void body(ByteWriter& w, const Msg::JoinedLobby& m) { type(w, T::JoinedLobby); w.string(m.lobby); }
 void body(ByteWriter& w, const Msg::LeftLobby&) { type(w, T::LeftLobby); }
@@ -362,6 +380,7 @@ std::optional<ClientMessage> decodeClient(ByteReader& r, std::uint8_t t) {
         m.gameVersion = r.string(WireLimits::Name);
         m.userId = r.string(WireLimits::Name);
         m.nickname = r.string(WireLimits::Name);
+        m.rejoinToken = r.string(WireLimits::Name);
         return m;
     }
     case T::Ping: return Msg::Ping{r.u32()};
@@ -432,6 +451,7 @@ std::optional<ServerMessage> decodeServer(ByteReader& r, std::uint8_t t) {
         Msg::Welcome m;
         m.serverTime = r.u32();
         m.serverName = r.string(WireLimits::Name);
+        m.rejoinToken = r.string(WireLimits::Name);
         return m;
     }
     case T::Pong: {

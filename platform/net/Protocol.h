@@ -19,7 +19,7 @@
 
 namespace Tolvane::Platform::Net {
 
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
 constexpr std::uint32_t kProtocolMagic = 0x54560000u; // "TV" in the high half
 constexpr std::uint32_t connectData(std::uint16_t version = kProtocolVersion) { return kProtocolMagic | version; }
 
@@ -45,6 +45,16 @@ constexpr std::size_t Reason = 512;   // refusal or failure text
 constexpr std::uint32_t Values = 255; // values in one list
 constexpr std::uint32_t Entries = 4096;
 } // namespace WireLimits
+
+// What a room server accepts from one client by default (ServerLimits). The client
+// checks its own remote calls against the same numbers before it sends or runs one.
+namespace DefaultLimits {
+constexpr std::size_t MessageBytes = 4096;
+constexpr std::size_t NameLength = 64;
+constexpr std::size_t KeyLength = 32;
+constexpr std::size_t StringLength = 256;
+constexpr std::size_t ValuesPerMessage = 32;
+} // namespace DefaultLimits
 
 // Why a connection ended. The server sends its causes as the disconnect data.
 enum class DisconnectCause : std::uint32_t {
@@ -124,7 +134,8 @@ enum class Type : std::uint8_t {
 };
 
 // ---- Client to server ----
-struct Hello { std::uint16_t protocol = kProtocolVersion; std::string appId, gameVersion, userId, nickname; };
+// rejoinToken: the token of an earlier Welcome, to take back an inactive place (empty: none).
+struct Hello { std::uint16_t protocol = kProtocolVersion; std::string appId, gameVersion, userId, nickname, rejoinToken; };
 struct Ping { std::uint32_t clientTime = 0; };
 struct JoinLobby { std::string lobby; };
 struct LeaveLobby {};
@@ -147,7 +158,8 @@ struct TransferOwnership { std::uint32_t viewId = 0; std::uint16_t newOwner = 0;
 
 // ---- Server to client ----
 struct RefusedMsg { std::uint16_t cause = 0; std::string reason; };
-struct Welcome { std::uint32_t serverTime = 0; std::string serverName; };
+// rejoinToken: the secret that, with the user id, takes this player's place back after a disconnect.
+struct Welcome { std::uint32_t serverTime = 0; std::string serverName; std::string rejoinToken; };
 struct Pong { std::uint32_t clientTime = 0, serverTime = 0; };
 struct JoinedLobby { std::string lobby; };
 struct LeftLobby {};
@@ -210,6 +222,11 @@ std::vector<std::uint8_t> encode(const ServerMessage& message);
 // Encodes into `out` (cleared first), reusing its storage.
 void encodeInto(const ClientMessage& message, std::vector<std::uint8_t>& out);
 void encodeInto(const ServerMessage& message, std::vector<std::uint8_t>& out);
+
+// What makes a remote call break the limits (name length, argument count, string
+// length), or empty when it keeps them. The server and the client check the same way.
+std::string remoteCallProblem(std::string_view name, const ValueList& args, std::size_t maxName,
+                              std::size_t maxValues, std::size_t maxString);
 
 // The message type byte of a packet, or 0 for an empty one.
 inline std::uint8_t messageType(std::span<const std::uint8_t> packet) { return packet.empty() ? 0 : packet[0]; }

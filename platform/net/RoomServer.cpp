@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <mutex>
+#include <random>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -41,11 +43,13 @@ Overloaded(F...) -> Overloaded<F...>;
 struct Room;
 
 struct Conn {
-    ENetPeer* peer = nullptr;
+    ENetPeer* peer = nullptr; // null for a client attached without a network
     std::uint32_t id = 0;
     bool welcomed = false;
     bool closing = false;
     std::string userId, nickname, gameVersion, lobby;
+    std::string token; // the rejoin token given in the welcome
+    std::uint64_t connectedMs = 0;
     bool inLobby = false;
     Room* room = nullptr;
     std::uint16_t actor = 0;
@@ -59,7 +63,11 @@ struct Conn {
 struct Player {
     std::uint16_t actor = 0;
     std::string nickname, userId;
+    std::string token; // with the user id, the only way back into an inactive place
     PropertyTable properties;
+    // Keys that other players added to this table, and who added each: they count
+    // against the writer's quota, not the owner's.
+    std::vector<std::pair<std::string, std::uint16_t>> foreignKeys;
     Conn* conn = nullptr; // null while inactive
     std::uint64_t inactiveUntil = 0;
     bool active() const { return conn != nullptr; }
@@ -75,7 +83,8 @@ struct Room {
     std::string key, name, lobbyKey, lobby, gameVersion;
     RoomOptions options;
     bool open = true, visible = true;
-    std::uint16_t nextActor = 1;
+    std::uint32_t nextActor = 1; // where the search for the next free player number starts
+    std::uint32_t creatorConn = 0;
     std::uint16_t master = 0;
     std::vector<Player> players; // by actor number
     std::vector<Conn*> active;   // connections of the active players
@@ -103,6 +112,28 @@ struct Room {
 
 std::string conditionKey(const std::string& version, const std::string& name) { return version + '\x1f' + name; }
 
+// A client's text as it may go into the log: control bytes and backslashes escaped,
+// so that a nickname cannot start a line of its own.
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char ch : text) {
+        if (ch < 0x20 || ch == 0x7F || ch == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", ch);
+            out += buf;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    return out;
+}
+
+bool handshaking(const ENetPeer& peer) {
+    return peer.state == ENET_PEER_STATE_CONNECTING || peer.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT ||
+           peer.state == ENET_PEER_STATE_CONNECTION_PENDING || peer.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
 } // namespace
 
 struct RoomServer::Impl {
@@ -118,24 +149,42 @@ struct RoomServer::Impl {
     std::unordered_map<std::string, std::vector<Room*>> lobbies;
     std::unordered_set<Room*> timedRooms;
     std::vector<std::uint8_t> scratch;
+    bool offline = false;                  // started without a socket
+    std::vector<std::uint32_t> offlineClosing; // offline clients whose connection the server ended
+    std::uint64_t clockOffsetMs = 0;       // advanceClock
+    std::vector<std::uint64_t> handshakeSince; // per ENet peer slot: when its handshake was first seen
+    std::uint64_t lastHandshakeSweepMs = 0;
+    std::random_device random;
     bool tracing = false;
     std::vector<Clock::time_point> pendingTrace;
     std::vector<std::uint32_t> delayTrace;
 
     std::atomic<std::uint64_t> statRooms{0}, statClients{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
-        statDropped{0}, statKicked{0};
+        statDropped{0}, statKicked{0}, statHalfOpen{0};
 
     std::uint64_t nowMs() const {
         return static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count()) + clockOffsetMs;
     }
     std::uint32_t wireTime() const { return static_cast<std::uint32_t>(nowMs()); }
 
     static std::string who(const Conn& c) {
         std::string s = "client " + std::to_string(c.id);
-        if (!c.nickname.empty()) s += " (" + c.nickname + ")";
-        if (c.room) s += " in room " + c.room->name;
+        if (!c.nickname.empty()) s += " (" + printable(c.nickname) + ")";
+        if (c.room) s += " in room " + printable(c.room->name);
         return s;
+    }
+
+    // 128 bits straight from the system's random source (a seeded generator's
+    // output could be predicted from the tokens a client sees).
+    std::string freshToken() {
+        std::string out;
+        for (int i = 0; i < 4; ++i) {
+            char buf[12];
+            std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(random()));
+            out += buf;
+        }
+        return out;
     }
 
     // ---- sending ----
@@ -145,8 +194,22 @@ struct RoomServer::Impl {
         return enet_packet_create(scratch.data(), scratch.size(), flags);
     }
 
+    // What the server sends a client without a network must decode as it would
+    // on a real client (the fuzz target relies on this).
+    void sendOffline(std::span<const std::uint8_t> bytes) {
+        if (!decodeServerMessage(bytes)) {
+            Log::error("tolvane-rooms: the server encoded a message that does not decode");
+            std::abort();
+        }
+        statOut.fetch_add(1, std::memory_order_relaxed);
+    }
+
     void send(Conn* c, const ServerMessage& m) {
-        if (!c || !c->peer) return;
+        if (!c) return;
+        if (!c->peer) {
+            encodeInto(m, scratch);
+            return sendOffline(scratch);
+        }
         ENetPacket* p = packetOf(m, ENET_PACKET_FLAG_RELIABLE);
         if (enet_peer_send(c->peer, kChannelReliable, p) < 0) enet_packet_destroy(p);
         else statOut.fetch_add(1, std::memory_order_relaxed);
@@ -156,9 +219,10 @@ struct RoomServer::Impl {
         std::uint64_t sent = 0;
         for (Conn* c : to) {
             if (c == except || c->closing) continue;
-            if (enet_peer_send(c->peer, channel, p) == 0) ++sent;
+            if (!c->peer) sendOffline({p->data, p->dataLength});
+            else if (enet_peer_send(c->peer, channel, p) == 0) ++sent;
         }
-        if (sent == 0) enet_packet_destroy(p);
+        if (p->referenceCount == 0) enet_packet_destroy(p);
         statOut.fetch_add(sent, std::memory_order_relaxed);
     }
 
@@ -167,7 +231,7 @@ struct RoomServer::Impl {
     }
 
     void fail(Conn* c, Operation op, std::int16_t code, std::string message) {
-        Log::debug("tolvane-rooms: " + who(*c) + ": operation failed (" + std::to_string(code) + "): " + message);
+        Log::debug("tolvane-rooms: " + who(*c) + ": operation failed (" + std::to_string(code) + "): " + printable(message));
         send(c, Msg::OperationFailed{op, code, std::move(message)});
     }
 
@@ -182,7 +246,7 @@ struct RoomServer::Impl {
         }
         ++c->violations;
         Log::warning("tolvane-rooms: dropped " + std::string(messageTypeName(type)) + " from " + who(*c) + ": " +
-                     std::string(what));
+                     printable(what));
         if (c->violations >= cfg.limits.maxViolations && !c->closing) {
             Log::warning("tolvane-rooms: disconnecting " + who(*c) + " after " + std::to_string(c->violations) +
                          " dropped messages");
@@ -192,19 +256,22 @@ struct RoomServer::Impl {
     }
 
     // Ends a connection from the server's side; the player keeps its place for the
-    // room's time to live.
+    // room's time to live. Afterwards the client is out of its room (which may be
+    // gone): a handler that caused this must not touch either again.
     void drop(Conn* c, DisconnectCause cause) {
         if (c->closing) return;
         if (c->room) detach(c, c->room->options.playerTtlMs > 0);
         c->closing = true;
-        enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(cause));
+        if (c->peer) enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(cause));
+        else offlineClosing.push_back(c->id);
     }
 
     void refuse(Conn* c, DisconnectCause cause, std::string reason) {
-        Log::info("tolvane-rooms: refused client " + std::to_string(c->id) + ": " + reason);
+        Log::info("tolvane-rooms: refused client " + std::to_string(c->id) + ": " + printable(reason));
         send(c, Msg::RefusedMsg{static_cast<std::uint16_t>(cause), std::move(reason)});
         c->closing = true;
-        enet_peer_disconnect_later(c->peer, static_cast<std::uint32_t>(cause));
+        if (c->peer) enet_peer_disconnect_later(c->peer, static_cast<std::uint32_t>(cause));
+        else offlineClosing.push_back(c->id);
     }
 
     // ---- rooms ----
@@ -216,8 +283,28 @@ struct RoomServer::Impl {
         statPlayers.store(n, std::memory_order_relaxed);
     }
 
+    // Refuses (and says why) when the client or the server has too many rooms.
+    bool roomAllowed(Conn* c, Operation op) {
+        if (rooms.size() >= cfg.limits.maxRooms) {
+            Log::warning("tolvane-rooms: " + who(*c) + " may not create a room: the server has " +
+                         std::to_string(rooms.size()) + " rooms, the most it keeps");
+            fail(c, op, ErrorCode::OperationNotAllowed, "the server has too many rooms");
+            return false;
+        }
+        std::size_t mine = 0;
+        for (auto& [k, r] : rooms) mine += r->creatorConn == c->id;
+        if (mine >= cfg.limits.maxRoomsPerClient) {
+            Log::warning("tolvane-rooms: " + who(*c) + " may not create a room: it has created " +
+                         std::to_string(mine) + " rooms that still exist");
+            fail(c, op, ErrorCode::OperationNotAllowed, "too many rooms created by this client");
+            return false;
+        }
+        return true;
+    }
+
     Room* createRoom(Conn* c, std::string name, RoomOptions options) {
         auto room = std::make_unique<Room>();
+        room->creatorConn = c->id;
         room->name = std::move(name);
         room->gameVersion = c->gameVersion;
         room->key = conditionKey(c->gameVersion, room->name);
@@ -231,12 +318,12 @@ struct RoomServer::Impl {
         Room* r = room.get();
         lobbies[r->lobbyKey].push_back(r);
         rooms.emplace(r->key, std::move(room));
-        Log::debug("tolvane-rooms: room " + r->name + " created in lobby \"" + r->lobby + "\"");
+        Log::debug("tolvane-rooms: room " + printable(r->name) + " created in lobby \"" + printable(r->lobby) + "\"");
         return r;
     }
 
     void removeRoom(Room* r) {
-        Log::debug("tolvane-rooms: room " + r->name + " closed");
+        Log::debug("tolvane-rooms: room " + printable(r->name) + " closed");
         timedRooms.erase(r);
         auto it = lobbies.find(r->lobbyKey);
         if (it != lobbies.end()) {
@@ -244,7 +331,10 @@ struct RoomServer::Impl {
             if (it->second.empty()) lobbies.erase(it);
         }
         rooms.erase(r->key);
+        roomsRemoved = true;
     }
+    bool roomsRemoved = false; // memory to give back to the system after this sweep
+    std::uint64_t lastTrimMs = 0;
 
     std::string freshRoomName() {
         for (;;) {
@@ -276,11 +366,37 @@ struct RoomServer::Impl {
         return j;
     }
 
-    void enter(Conn* c, Room* r, bool created) {
-        Player* p = nullptr;
-        bool rejoin = false;
+    // The inactive place this client may take back: same user id and the token it
+    // was given with that place. A user id alone is public (every player sees it).
+    Player* placeOf(Room* r, Conn* c) {
         for (auto& q : r->players)
-            if (!q.active() && !c->userId.empty() && q.userId == c->userId) p = &q;
+            if (!q.active() && !c->userId.empty() && q.userId == c->userId && !c->token.empty() && q.token == c->token)
+                return &q;
+        return nullptr;
+    }
+
+    // The next free player number: counting up from the last one given, past 65535
+    // back to 1, skipping every number a player of the room (active or inactive)
+    // holds. A room has at most 255 players, so a free number is always found.
+    std::uint16_t nextActorNumber(Room* r) {
+        for (;;) {
+            std::uint32_t n = r->nextActor;
+            if (n == 0 || n > 0xFFFF) n = 1;
+            r->nextActor = n == 0xFFFF ? 1 : n + 1;
+            if (!r->player(static_cast<std::uint16_t>(n))) return static_cast<std::uint16_t>(n);
+        }
+    }
+
+    void enter(Conn* c, Room* r, bool created) {
+        Player* p = placeOf(r, c);
+        bool rejoin = false;
+        if (!p) {
+            for (const auto& q : r->players)
+                if (!q.active() && q.userId == c->userId)
+                    Log::warning("tolvane-rooms: " + who(*c) + " has the user id of inactive player " +
+                                 std::to_string(q.actor) + " of room " + printable(r->name) +
+                                 " but not its rejoin token: it joins as a new player");
+        }
         if (p) {
             rejoin = true;
             p->conn = c;
@@ -288,9 +404,10 @@ struct RoomServer::Impl {
             p->nickname = c->nickname;
         } else {
             Player np;
-            np.actor = r->nextActor++;
+            np.actor = nextActorNumber(r);
             np.nickname = c->nickname;
             np.userId = c->userId;
+            np.token = c->token;
             np.conn = c;
             r->players.push_back(std::move(np));
             p = &r->players.back();
@@ -336,7 +453,7 @@ struct RoomServer::Impl {
         if (r->master == actor) r->master = r->lowestActive();
         broadcast(r, Msg::PlayerLeft{actor, inactive, r->master});
         if (!inactive) cleanupPlayer(r, actor);
-        Log::debug("tolvane-rooms: player " + std::to_string(actor) + " left room " + r->name +
+        Log::debug("tolvane-rooms: player " + std::to_string(actor) + " left room " + printable(r->name) +
                    (inactive ? " (inactive)" : ""));
         if (r->active.empty() && r->emptySince == 0) r->emptySince = std::max<std::uint64_t>(nowMs(), 1);
         if (r->players.empty() && r->options.emptyRoomTtlMs == 0) removeRoom(r); // nothing to keep it for
@@ -353,10 +470,13 @@ struct RoomServer::Impl {
                 broadcast(r, Msg::OwnershipTransferred{id, v.creator, actor});
             }
         }
-        for (auto& [id, owner] : r->sceneOwners) {
-            if (owner == actor) {
-                owner = 0;
-                broadcast(r, Msg::OwnershipTransferred{id, 0, actor});
+        // Scene views it held are free again.
+        for (auto it = r->sceneOwners.begin(); it != r->sceneOwners.end();) {
+            if (it->second == actor) {
+                broadcast(r, Msg::OwnershipTransferred{it->first, 0, actor});
+                it = r->sceneOwners.erase(it);
+            } else {
+                ++it;
             }
         }
     }
@@ -385,7 +505,7 @@ struct RoomServer::Impl {
             std::erase_if(r->players, [&](const Player& q) { return q.actor == actor; });
             broadcast(r, Msg::PlayerRemoved{actor});
             cleanupPlayer(r, actor);
-            Log::debug("tolvane-rooms: player " + std::to_string(actor) + " of room " + r->name +
+            Log::debug("tolvane-rooms: player " + std::to_string(actor) + " of room " + printable(r->name) +
                        " timed out of the room");
         }
         if (r->active.empty() && r->players.empty() && r->emptySince != 0 &&
@@ -432,10 +552,10 @@ struct RoomServer::Impl {
                               std::to_string(kProtocolVersion) + ")");
         if (m.appId != cfg.appId)
             return refuse(c, DisconnectCause::InvalidAppId,
-                          "application id \"" + m.appId + "\" is not served here (expected \"" + cfg.appId + "\")");
+                          "application id \"" + printable(m.appId) + "\" is not served here (expected \"" + cfg.appId + "\")");
         if (!cfg.gameVersion.empty() && m.gameVersion != cfg.gameVersion)
             return refuse(c, DisconnectCause::VersionMismatch,
-                          "game version \"" + m.gameVersion + "\" does not match the server's \"" + cfg.gameVersion +
+                          "game version \"" + printable(m.gameVersion) + "\" does not match the server's \"" + cfg.gameVersion +
                               "\"");
         if (m.nickname.size() > cfg.limits.maxNameLength || m.userId.size() > cfg.limits.maxNameLength)
             return refuse(c, DisconnectCause::ProtocolViolation, "nickname or user id too long");
@@ -443,8 +563,12 @@ struct RoomServer::Impl {
         c->gameVersion = m.gameVersion;
         c->nickname = m.nickname;
         c->userId = m.userId.empty() ? "user-" + std::to_string(c->id) : m.userId;
-        send(c, Msg::Welcome{wireTime(), cfg.serverName});
-        Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " connected as \"" + c->nickname + "\"");
+        // A client coming back presents the token of its earlier welcome and keeps
+        // it; anyone else gets a fresh one. Only a token given with a place takes
+        // that place back, so presenting a made-up one wins nothing.
+        c->token = m.rejoinToken.size() >= 16 ? m.rejoinToken : freshToken();
+        send(c, Msg::Welcome{wireTime(), cfg.serverName, c->token});
+        Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " connected as \"" + printable(c->nickname) + "\"");
     }
 
     void onJoinLobby(Conn* c, Msg::JoinLobby& m) {
@@ -478,6 +602,7 @@ struct RoomServer::Impl {
         if (rooms.count(conditionKey(c->gameVersion, name)))
             return fail(c, Operation::CreateRoom, ErrorCode::GameIdAlreadyExists,
                         "A game with the name \"" + name + "\" already exists");
+        if (!roomAllowed(c, Operation::CreateRoom)) return;
         enter(c, createRoom(c, name, m.options), true);
     }
 
@@ -486,12 +611,12 @@ struct RoomServer::Impl {
         if (c->room) return fail(c, Operation::JoinRoom, ErrorCode::OperationNotAllowed, "already in a room");
         auto it = rooms.find(conditionKey(c->gameVersion, m.name));
         if (it == rooms.end()) {
-            if (m.createIfMissing) return enter(c, createRoom(c, m.name, m.options), true);
-            return fail(c, Operation::JoinRoom, ErrorCode::GameDoesNotExist, "Game does not exist");
+            if (!m.createIfMissing) return fail(c, Operation::JoinRoom, ErrorCode::GameDoesNotExist, "Game does not exist");
+            if (!roomAllowed(c, Operation::JoinRoom)) return;
+            return enter(c, createRoom(c, m.name, m.options), true);
         }
         Room* r = it->second.get();
-        for (const auto& p : r->players)
-            if (!p.active() && p.userId == c->userId) return enter(c, r, false); // rejoin keeps its place
+        if (placeOf(r, c)) return enter(c, r, false); // a rejoin keeps its place
         if (!r->open) return fail(c, Operation::JoinRoom, ErrorCode::GameClosed, "Game closed");
         if (!r->hasSpace()) return fail(c, Operation::JoinRoom, ErrorCode::GameFull, "Game full");
         enter(c, r, false);
@@ -509,20 +634,50 @@ struct RoomServer::Impl {
         Room* r = c->room;
         Player* target = r->player(m.target);
         if (!target) return violation(c, "no player " + std::to_string(m.target) + " in the room", type);
-        std::size_t count = target->properties.size();
+        if (m.changes.size() > cfg.limits.maxPropertiesPerPlayer)
+            return violation(c, std::to_string(m.changes.size()) + " property changes, more than " +
+                                    std::to_string(cfg.limits.maxPropertiesPerPlayer), type);
         PropertyTable trial = target->properties;
+        std::vector<std::string> added;
         for (const auto& [key, value] : m.changes) {
             if (!checkString(c, key, cfg.limits.maxKeyLength, "property key", type)) return;
             if (auto s = value.getIf<std::string>(); s && !checkString(c, *s, cfg.limits.maxStringLength, "property value", type))
                 return;
+            bool had = trial.contains(key);
             trial.set(key, value);
+            if (!had && trial.contains(key)) added.push_back(key);
         }
-        count = trial.size();
-        if (count > cfg.limits.maxPropertiesPerPlayer)
-            return violation(c, "player " + std::to_string(m.target) + " would have " + std::to_string(count) +
-                                    " properties, more than " + std::to_string(cfg.limits.maxPropertiesPerPlayer),
-                             type);
+        auto foreignIn = [](const Player& p, const PropertyTable& table, std::uint16_t writer) {
+            std::size_t n = 0;
+            for (const auto& [key, who] : p.foreignKeys) n += (writer == 0 || who == writer) && table.contains(key);
+            return n;
+        };
+        // The owner's own keys and the keys others add are counted apart, so that
+        // nobody can fill a table up for its owner; a full table refuses the write.
+        std::string full;
+        bool own = m.target == c->actor;
+        if (own) {
+            std::size_t ownKeys = trial.size() - foreignIn(*target, trial, 0);
+            if (ownKeys > cfg.limits.maxPropertiesPerPlayer)
+                full = "player " + std::to_string(m.target) + " would have " + std::to_string(ownKeys) +
+                       " properties of its own, more than " + std::to_string(cfg.limits.maxPropertiesPerPlayer);
+        } else if (!added.empty()) {
+            std::size_t mine = added.size();
+            for (const auto& p : r->players)
+                mine += foreignIn(p, p.actor == target->actor ? trial : p.properties, c->actor);
+            std::size_t others = foreignIn(*target, trial, 0) + added.size();
+            if (mine > cfg.limits.maxForeignProperties || others > cfg.limits.maxForeignProperties)
+                full = "player " + std::to_string(c->actor) + " may add at most " +
+                       std::to_string(cfg.limits.maxForeignProperties) + " properties to other players' tables";
+        }
+        if (!full.empty()) {
+            Log::info("tolvane-rooms: refused properties from " + who(*c) + ": " + full);
+            return fail(c, Operation::Other, ErrorCode::OperationNotAllowed, "property table full: " + full);
+        }
         target->properties = std::move(trial);
+        std::erase_if(target->foreignKeys, [&](const auto& k) { return !target->properties.contains(k.first); });
+        if (!own)
+            for (auto& key : added) target->foreignKeys.emplace_back(std::move(key), c->actor);
         broadcast(r, Msg::PropertiesChanged{m.target, c->actor, std::move(m.changes)});
     }
 
@@ -555,9 +710,8 @@ struct RoomServer::Impl {
         broadcast(r, Msg::MasterChanged{m.actor, previous});
     }
 
-    bool viewIdInUse(Room* r, std::uint32_t id) {
-        return r->views.count(id) || (id < static_cast<std::uint32_t>(kViewsPerPlayer) && r->sceneOwners.count(id));
-    }
+    // Scene views do not count: the master's room objects take their ids over.
+    bool viewIdInUse(Room* r, std::uint32_t id) { return r->views.count(id) != 0; }
 
     void onInstantiate(Conn* c, Msg::Instantiate& m) {
         auto type = static_cast<std::uint8_t>(Msg::Type::Instantiate);
@@ -588,6 +742,15 @@ struct RoomServer::Impl {
         }
         o.creator = static_cast<std::uint16_t>(owner);
         o.serverTime = wireTime();
+        for (auto id : o.viewIds) {
+            auto held = r->sceneOwners.find(id);
+            if (held == r->sceneOwners.end()) continue;
+            std::uint16_t previous = held->second;
+            r->sceneOwners.erase(held);
+            Log::info("tolvane-rooms: room object takes view " + std::to_string(id) + " back from player " +
+                      std::to_string(previous) + " in room " + printable(r->name));
+            broadcast(r, Msg::OwnershipTransferred{id, 0, previous});
+        }
         for (auto id : o.viewIds) r->views[id] = View{o.creator, o.creator, first};
         r->objects.push_back(o);
         broadcast(r, Msg::ObjectCreated{std::move(o)}, c);
@@ -635,8 +798,9 @@ struct RoomServer::Impl {
         Room* r = c->room;
         std::uint16_t owner = 0;
         if (!ownerOf(r, m.viewId, owner)) return violation(c, "remote call \"" + m.name + "\" for unknown view " + std::to_string(m.viewId), type);
-        if (!checkString(c, m.name, cfg.limits.maxKeyLength, "remote call name", type)) return;
-        if (!checkValues(c, m.args, type)) return;
+        std::string problem = remoteCallProblem(m.name, m.args, cfg.limits.maxKeyLength,
+                                                cfg.limits.maxValuesPerMessage, cfg.limits.maxStringLength);
+        if (!problem.empty()) return violation(c, problem, type);
         Msg::RemoteCallRelay relay{c->actor, wireTime(), m.viewId, m.target, std::move(m.name), std::move(m.args)};
         if (m.target == RpcTarget::MasterClient) {
             if (r->master == c->actor) return; // the master ran it itself
@@ -662,15 +826,17 @@ struct RoomServer::Impl {
         std::uint32_t accepted = 0;
         for (const auto& e : m.entries) {
             std::uint16_t owner = 0;
-            if (!ownerOf(r, e.viewId, owner)) {
-                violation(c, "stream for unknown view " + std::to_string(e.viewId), type);
+            std::string bad;
+            if (!ownerOf(r, e.viewId, owner)) bad = "stream for unknown view " + std::to_string(e.viewId);
+            else if (r->controller(owner) != c->actor)
+                bad = "stream for view " + std::to_string(e.viewId) + " that it does not control";
+            if (!bad.empty()) {
+                violation(c, bad, type);
+                // The violation may have cost the connection: the client is then out
+                // of the room, the room perhaps freed, and nothing of it is relayed.
+                if (c->closing || c->room != r) return;
                 continue;
             }
-            if (r->controller(owner) != c->actor) {
-                violation(c, "stream for view " + std::to_string(e.viewId) + " that it does not control", type);
-                continue;
-            }
-            if (c->closing) return; // the violation cost the connection
             if (accepted == 127) break;
             ++accepted;
             w.varU32(e.viewId);
@@ -689,10 +855,16 @@ struct RoomServer::Impl {
         Room* r = c->room;
         std::uint16_t owner = 0;
         if (!ownerOf(r, m.viewId, owner)) return violation(c, "ownership request for unknown view " + std::to_string(m.viewId), type);
+        bool sceneView = !r->views.count(m.viewId);
+        if (sceneView && owner == 0) {
+            std::size_t held = 0;
+            for (const auto& [id, o] : r->sceneOwners) held += o == c->actor;
+            if (held >= cfg.limits.maxSceneViewsPerPlayer)
+                return violation(c, "holds " + std::to_string(held) + " scene views, the most one player may", type);
+        }
         broadcast(r, Msg::OwnershipRequested{m.viewId, c->actor, owner});
         // A scene view without an owner goes to the first client that asks; the
         // server decides, so two requests at once cannot both win.
-        bool sceneView = !r->views.count(m.viewId);
         if (sceneView && owner == 0) {
             r->sceneOwners[m.viewId] = c->actor;
             broadcast(r, Msg::OwnershipTransferred{m.viewId, c->actor, 0});
@@ -712,23 +884,30 @@ struct RoomServer::Impl {
             return violation(c, "no player " + std::to_string(m.newOwner) + " to own view " + std::to_string(m.viewId), type);
         auto it = r->views.find(m.viewId);
         if (it != r->views.end()) it->second.owner = m.newOwner;
+        else if (m.newOwner == 0) r->sceneOwners.erase(m.viewId);
         else r->sceneOwners[m.viewId] = m.newOwner;
         broadcast(r, Msg::OwnershipTransferred{m.viewId, m.newOwner, owner});
     }
 
     // ---- events ----
 
-    void onConnect(ENetPeer* peer, std::uint32_t data) {
+    Conn* newConn(ENetPeer* peer) {
         auto conn = std::make_unique<Conn>();
         Conn* c = conn.get();
         c->peer = peer;
         c->id = nextConnId++;
         c->tokens = cfg.limits.messageBurst;
-        c->refillMs = c->lastHeardMs = nowMs();
+        c->refillMs = c->lastHeardMs = c->connectedMs = nowMs();
+        conns.emplace(c->id, std::move(conn));
+        statClients.store(conns.size(), std::memory_order_relaxed);
+        return c;
+    }
+
+    void onConnect(ENetPeer* peer, std::uint32_t data) {
+        Conn* c = newConn(peer);
         peer->data = c;
         std::uint32_t idle = cfg.clientIdleTimeoutMs;
         enet_peer_timeout(peer, 0, idle + 2000, idle * 2 + 5000);
-        conns.emplace(c->id, std::move(conn));
         statClients.store(conns.size(), std::memory_order_relaxed);
         if ((data & 0xFFFF0000u) != kProtocolMagic || (data & 0xFFFFu) != kProtocolVersion) {
             char buf[16];
@@ -744,7 +923,10 @@ struct RoomServer::Impl {
     void onDisconnect(ENetPeer* peer) {
         auto* c = static_cast<Conn*>(peer->data);
         peer->data = nullptr;
-        if (!c) return;
+        if (c) closeConn(c);
+    }
+
+    void closeConn(Conn* c) {
         if (c->room) detach(c, c->room->options.playerTtlMs > 0);
         Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " disconnected");
         conns.erase(c->id);
@@ -753,20 +935,23 @@ struct RoomServer::Impl {
 
     void onReceive(ENetPeer* peer, std::uint8_t channel, ENetPacket* packet) {
         auto* c = static_cast<Conn*>(peer->data);
-        if (!c || c->closing) return;
+        if (c) onMessage(c, channel, {packet->data, packet->dataLength});
+    }
+
+    void onMessage(Conn* c, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+        if (c->closing) return;
         statIn.fetch_add(1, std::memory_order_relaxed);
-        statBytesIn.fetch_add(packet->dataLength, std::memory_order_relaxed);
+        statBytesIn.fetch_add(bytes.size(), std::memory_order_relaxed);
         std::uint64_t now = nowMs();
         c->lastHeardMs = now;
-        std::span<const std::uint8_t> bytes(packet->data, packet->dataLength);
         std::uint8_t type = messageType(bytes);
         c->tokens = std::min(cfg.limits.messageBurst,
                              c->tokens + static_cast<double>(now - c->refillMs) * cfg.limits.messagesPerSecond / 1000.0);
         c->refillMs = now;
         if (c->tokens < 1.0) return violation(c, "message rate over the limit", type);
         c->tokens -= 1.0;
-        if (packet->dataLength > cfg.limits.maxMessageBytes)
-            return violation(c, std::to_string(packet->dataLength) + " bytes, more than " +
+        if (bytes.size() > cfg.limits.maxMessageBytes)
+            return violation(c, std::to_string(bytes.size()) + " bytes, more than " +
                                     std::to_string(cfg.limits.maxMessageBytes),
                              type);
         auto decoded = decodeClientMessage(bytes);
@@ -814,19 +999,109 @@ struct RoomServer::Impl {
         }
     }
 
-    void timers() {
+    void timers(bool force = false) {
         std::uint64_t now = nowMs();
-        if (now - lastSweepMs < 20) return;
+        if (!force && now - lastSweepMs < 20) return;
         lastSweepMs = now;
         std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
         for (Room* r : timed) expire(r, now);
-        std::vector<Conn*> idle;
-        for (auto& [id, c] : conns)
-            if (!c->closing && now - c->lastHeardMs > cfg.clientIdleTimeoutMs) idle.push_back(c.get());
+        if (roomsRemoved && now - lastTrimMs >= 1000) {
+            // Freed rooms leave free pages between the live ones, which the heap
+            // would otherwise keep: give them back (at most once a second).
+            roomsRemoved = false;
+            lastTrimMs = now;
+            malloc_trim(0);
+        }
+        std::vector<Conn*> idle, silent;
+        for (auto& [id, c] : conns) {
+            if (c->closing) continue;
+            if (now - c->lastHeardMs > cfg.clientIdleTimeoutMs) idle.push_back(c.get());
+            else if (!c->welcomed && now - c->connectedMs > cfg.helloTimeoutMs) silent.push_back(c.get());
+        }
         for (Conn* c : idle) {
             Log::info("tolvane-rooms: " + who(*c) + " timed out");
             drop(c, DisconnectCause::ServerTimeout);
         }
+        for (Conn* c : silent) {
+            Log::warning("tolvane-rooms: disconnecting " + who(*c) + ": no hello within " +
+                         std::to_string(cfg.helloTimeoutMs) + " ms");
+            statKicked.fetch_add(1, std::memory_order_relaxed);
+            drop(c, DisconnectCause::ProtocolViolation);
+        }
+        sweepHandshakes(now);
+        closeOffline();
+    }
+
+    // Peers whose handshake does not finish (a half-open flood) are reset after
+    // handshakeTimeoutMs instead of holding their slot for ENet's own timeout.
+    void sweepHandshakes(std::uint64_t now) {
+        if (!host || now - lastHandshakeSweepMs < 100) return;
+        lastHandshakeSweepMs = now;
+        handshakeSince.resize(host->peerCount, 0);
+        std::uint64_t open = 0, reset = 0;
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& peer = host->peers[i];
+            if (!handshaking(peer) || peer.data) {
+                handshakeSince[i] = 0;
+                continue;
+            }
+            if (handshakeSince[i] == 0) handshakeSince[i] = now;
+            if (now - handshakeSince[i] >= cfg.handshakeTimeoutMs) {
+                enet_peer_reset(&peer);
+                handshakeSince[i] = 0;
+                ++reset;
+            } else {
+                ++open;
+            }
+        }
+        statHalfOpen.store(open, std::memory_order_relaxed);
+        if (reset > 0)
+            Log::warning("tolvane-rooms: dropped " + std::to_string(reset) + " connections whose handshake did not finish within " +
+                         std::to_string(cfg.handshakeTimeoutMs) + " ms");
+    }
+
+    // Offline clients whose connection the server ended: their disconnect, as ENet
+    // would report it.
+    void closeOffline() {
+        while (!offlineClosing.empty()) {
+            std::uint32_t id = offlineClosing.back();
+            offlineClosing.pop_back();
+            auto it = conns.find(id);
+            if (it != conns.end()) closeConn(it->second.get());
+        }
+    }
+
+    std::string consistency() const {
+        std::unordered_set<const Room*> known;
+        for (const auto& [key, r] : rooms) known.insert(r.get());
+        for (const auto& [id, c] : conns) {
+            if (c->room && !known.count(c->room)) return "client " + std::to_string(id) + " is in a room that is gone";
+            if (c->room && c->closing) return "closing client " + std::to_string(id) + " is still in a room";
+            if (c->room && std::find(c->room->active.begin(), c->room->active.end(), c.get()) == c->room->active.end())
+                return "client " + std::to_string(id) + " is missing from its room's active list";
+        }
+        for (const auto& [key, r] : rooms) {
+            std::unordered_set<std::uint16_t> actors;
+            for (const auto& p : r->players) {
+                if (p.actor == 0 || !actors.insert(p.actor).second)
+                    return "room " + r->name + " has player number " + std::to_string(p.actor) + " twice or zero";
+                if (p.conn && (p.conn->room != r.get() || p.conn->actor != p.actor))
+                    return "player " + std::to_string(p.actor) + " of room " + r->name + " has a stale connection";
+            }
+            for (const Conn* c : r->active) {
+                bool found = false;
+                for (const auto& [id, x] : conns) found = found || x.get() == c;
+                if (!found) return "room " + r->name + " lists a connection that is gone";
+                if (c->room != r.get()) return "room " + r->name + " lists a client of another room";
+            }
+            if (r->master != 0 && !actors.count(r->master)) return "room " + r->name + " has a master that is gone";
+            for (const auto& [id, owner] : r->sceneOwners)
+                if (owner == 0 || !actors.count(owner)) return "scene view " + std::to_string(id) + " is held by no player";
+            for (const auto& o : r->objects)
+                for (auto id : o.viewIds)
+                    if (!r->views.count(id)) return "object view " + std::to_string(id) + " is not registered";
+        }
+        return {};
     }
 };
 
@@ -840,7 +1115,7 @@ bool RoomServer::start(const ServerConfig& config, std::string* error) {
         if (error) *error = why;
         return false;
     };
-    if (impl_->host) return failWith("already running");
+    if (impl_->host || impl_->offline) return failWith("already running");
     if (!ensureEnet()) return failWith("ENet could not be initialised");
     if (config.maxClients < 1 || config.maxClients > 4000) return failWith("max clients must be 1 to 4000");
     impl_->cfg = config;
@@ -858,6 +1133,7 @@ bool RoomServer::start(const ServerConfig& config, std::string* error) {
                         " (address in use or not available)");
     host->maximumPacketSize = 64 * 1024;
     host->maximumWaitingData = 1024 * 1024;
+    host->duplicatePeers = static_cast<std::size_t>(std::clamp(config.maxPeersPerAddress, 1, static_cast<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID)));
     ENetAddress bound{};
     enet_socket_get_address(host->socket, &bound);
     impl_->host = host;
@@ -869,6 +1145,7 @@ bool RoomServer::start(const ServerConfig& config, std::string* error) {
 
 void RoomServer::service(std::uint32_t timeoutMs) {
     Impl& s = *impl_;
+    if (s.offline) return s.timers();
     if (!s.host) return;
     ENetEvent ev;
     int r = enet_host_service(s.host, &ev, timeoutMs);
@@ -899,7 +1176,7 @@ std::vector<std::uint32_t> RoomServer::takeRelayDelays() { return std::move(impl
 
 void RoomServer::stop() {
     Impl& s = *impl_;
-    if (!s.host) return;
+    if (!s.host && !s.offline) return;
     for (auto& [id, c] : s.conns) {
         if (c->peer && c->peer->state == ENET_PEER_STATE_CONNECTED)
             enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
@@ -908,7 +1185,7 @@ void RoomServer::stop() {
     // Give the goodbyes a moment to be acknowledged.
     auto until = Clock::now() + std::chrono::milliseconds(300);
     ENetEvent ev;
-    while (!s.conns.empty() && Clock::now() < until) {
+    while (s.host && !s.conns.empty() && Clock::now() < until) {
         int r = enet_host_service(s.host, &ev, 10);
         if (r > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) {
             if (auto* c = static_cast<Conn*>(ev.peer->data)) s.conns.erase(c->id);
@@ -917,21 +1194,23 @@ void RoomServer::stop() {
             enet_packet_destroy(ev.packet);
         }
     }
-    enet_host_flush(s.host);
+    if (s.host) enet_host_flush(s.host);
     for (auto& [id, c] : s.conns)
         if (c->peer) c->peer->data = nullptr;
     s.conns.clear();
     s.timedRooms.clear();
     s.lobbies.clear();
     s.rooms.clear();
-    enet_host_destroy(s.host);
+    s.offlineClosing.clear();
+    if (s.host) enet_host_destroy(s.host);
     s.host = nullptr;
+    s.offline = false;
     s.updateCounts();
     s.statClients.store(0);
     Log::info("tolvane-rooms: stopped");
 }
 
-bool RoomServer::running() const { return impl_->host != nullptr; }
+bool RoomServer::running() const { return impl_->host != nullptr || impl_->offline; }
 std::uint16_t RoomServer::port() const { return impl_->boundPort; }
 const ServerConfig& RoomServer::config() const { return impl_->cfg; }
 std::uint32_t RoomServer::timeMs() const { return impl_->wireTime(); }
@@ -947,6 +1226,7 @@ ServerStats RoomServer::stats() const {
     st.bytesIn = s.statBytesIn.load(std::memory_order_relaxed);
     st.dropped = s.statDropped.load(std::memory_order_relaxed);
     st.kicked = s.statKicked.load(std::memory_order_relaxed);
+    st.halfOpen = s.statHalfOpen.load(std::memory_order_relaxed);
     return st;
 }
 
@@ -955,11 +1235,65 @@ std::string RoomServer::statusLine(const ServerStats& now, const ServerStats& be
     double out = seconds > 0 ? static_cast<double>(now.messagesOut - before.messagesOut) / seconds : 0;
     char buf[256];
     std::snprintf(buf, sizeof buf,
-                  "tolvane-rooms: rooms %llu, players %llu, clients %llu, in %.0f msg/s, out %.0f msg/s, dropped %llu",
+                  "tolvane-rooms: rooms %llu, players %llu, clients %llu, half-open %llu, in %.0f msg/s, out %.0f msg/s, "
+                  "dropped %llu",
                   static_cast<unsigned long long>(now.rooms), static_cast<unsigned long long>(now.playersInRooms),
-                  static_cast<unsigned long long>(now.clients), in, out,
+                  static_cast<unsigned long long>(now.clients), static_cast<unsigned long long>(now.halfOpen), in, out,
                   static_cast<unsigned long long>(now.dropped - before.dropped));
     return buf;
 }
+
+// ---- without a network ----
+
+bool RoomServer::startOffline(const ServerConfig& config) {
+    Impl& s = *impl_;
+    if (s.host || s.offline) return false;
+    s.cfg = config;
+    s.offline = true;
+    s.start = Clock::now();
+    return true;
+}
+
+std::uint32_t RoomServer::attachOfflineClient() {
+    Impl& s = *impl_;
+    if (!s.offline) return 0;
+    Conn* c = s.newConn(nullptr);
+    if (static_cast<int>(s.conns.size()) > s.cfg.maxClients) s.refuse(c, DisconnectCause::ServerFull, "the server is full");
+    s.closeOffline();
+    return c->id;
+}
+
+void RoomServer::deliverOffline(std::uint32_t client, std::uint8_t channel, std::span<const std::uint8_t> bytes) {
+    Impl& s = *impl_;
+    auto it = s.conns.find(client);
+    if (!s.offline || it == s.conns.end()) return;
+    s.onMessage(it->second.get(), channel, bytes);
+    s.closeOffline();
+}
+
+void RoomServer::detachOfflineClient(std::uint32_t client) {
+    Impl& s = *impl_;
+    auto it = s.conns.find(client);
+    if (!s.offline || it == s.conns.end()) return;
+    s.closeConn(it->second.get());
+}
+
+bool RoomServer::offlineClientConnected(std::uint32_t client) const { return impl_->conns.count(client) != 0; }
+
+void RoomServer::advanceClock(std::uint32_t ms) {
+    impl_->clockOffsetMs += ms;
+    impl_->timers(true);
+}
+
+bool RoomServer::setNextActorNumber(const std::string& room, std::uint32_t next) {
+    for (auto& [key, r] : impl_->rooms) {
+        if (r->name != room) continue;
+        r->nextActor = next;
+        return true;
+    }
+    return false;
+}
+
+std::string RoomServer::checkConsistency() const { return impl_->consistency(); }
 
 } // namespace Tolvane::Platform::Net

@@ -11,22 +11,28 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace Tolvane::Platform::Net {
 
 // What one client may send. A message over a limit is dropped with a log line and
 // counts as a violation; a client with too many violations in a window is
-// disconnected (cause ProtocolViolation).
+// disconnected (cause ProtocolViolation). A request that would fill something up
+// (a property table, the rooms) is refused with OperationFailed instead.
 struct ServerLimits {
-    std::size_t maxMessageBytes = 4096;
-    std::size_t maxNameLength = 64;        // lobby, room, nickname, user id, prefab
-    std::size_t maxKeyLength = 32;         // property key, remote call name
-    std::size_t maxStringLength = 256;     // string values
-    std::size_t maxPropertiesPerPlayer = 64;
-    std::size_t maxValuesPerMessage = 32;  // remote call arguments, instantiation data
+    std::size_t maxMessageBytes = DefaultLimits::MessageBytes;
+    std::size_t maxNameLength = DefaultLimits::NameLength;   // lobby, room, nickname, user id, prefab
+    std::size_t maxKeyLength = DefaultLimits::KeyLength;     // property key, remote call name
+    std::size_t maxStringLength = DefaultLimits::StringLength; // string values
+    std::size_t maxPropertiesPerPlayer = 64;  // keys a player sets in its own table
+    std::size_t maxForeignProperties = 32;    // keys a player adds to other players' tables, all together
+    std::size_t maxValuesPerMessage = DefaultLimits::ValuesPerMessage; // remote call arguments, instantiation data
     std::size_t maxObjectsPerPlayer = 64;
     std::size_t maxRoomObjects = 256;
+    std::size_t maxSceneViewsPerPlayer = 16; // scene views one player may hold at once
+    std::size_t maxRoomsPerClient = 4;       // living rooms one connection has created
+    std::size_t maxRooms = 2000;             // rooms on the server
     double messagesPerSecond = 200;        // sustained rate per client
     double messageBurst = 400;             // messages allowed at once
     int maxViolations = 20;                // within the window, then disconnected
@@ -45,6 +51,12 @@ struct ServerConfig {
     // A client that sends nothing (not even its pings) for this long is disconnected
     // with the cause ServerTimeout.
     std::uint32_t clientIdleTimeoutMs = 10000;
+    // A connection that has not sent its hello this long after connecting is dropped.
+    std::uint32_t helloTimeoutMs = 5000;
+    // ENet peers from one address at most, handshakes included.
+    int maxPeersPerAddress = 32;
+    // A handshake not finished this long after its first packet is dropped (half-open peer).
+    std::uint32_t handshakeTimeoutMs = 2000;
     std::string serverName = "tolvane-rooms";
     ServerLimits limits;
 };
@@ -58,6 +70,7 @@ struct ServerStats {
     std::uint64_t bytesIn = 0;
     std::uint64_t dropped = 0;         // messages dropped for violations
     std::uint64_t kicked = 0;          // clients disconnected for violations
+    std::uint64_t halfOpen = 0;        // peers whose handshake has not finished
 };
 
 class RoomServer {
@@ -88,9 +101,26 @@ public:
     // thread as service(), or after it stopped.
     void traceRelayDelays(bool on);
     std::vector<std::uint32_t> takeRelayDelays();
-    // "rooms 3, players 12, clients 14, in 120 msg/s, out 600 msg/s" from the difference
-    // to the previous stats over `seconds`.
+    // "rooms 3, players 12, clients 14, half-open 0, in 120 msg/s, out 600 msg/s, dropped 0"
+    // from the difference to the previous stats over `seconds`.
     static std::string statusLine(const ServerStats& now, const ServerStats& before, double seconds);
+
+    // ---- without a network, for tests and the fuzz target ----
+    // Starts the core without a socket: clients are attached by hand and their
+    // messages delivered directly; what the server sends them is encoded, checked
+    // to decode, counted and discarded.
+    bool startOffline(const ServerConfig& config);
+    std::uint32_t attachOfflineClient();
+    void deliverOffline(std::uint32_t client, std::uint8_t channel, std::span<const std::uint8_t> bytes);
+    // The client's connection ends (from its side).
+    void detachOfflineClient(std::uint32_t client);
+    bool offlineClientConnected(std::uint32_t client) const;
+    // Moves the server's clock forward (time to live, idle and hello timers) and runs the timers.
+    void advanceClock(std::uint32_t ms);
+    // Sets the counter from which the room's next player number is taken.
+    bool setNextActorNumber(const std::string& room, std::uint32_t next);
+    // Checks that clients, rooms, players and views agree; empty when they do, else what is wrong.
+    std::string checkConsistency() const;
 
     struct Impl;
 

@@ -145,7 +145,7 @@ TEST(NetClient, DropsMalformedServerMessagesAndCarriesOn) {
                     sendRaw(ev.peer, {0x2D, 0xFF, 0xFF});                        // JoinedRoom, cut short
                     sendRaw(ev.peer, {0x33, 0x01, 0x00, 0x01, 0x00, 0x05, 'K'}); // properties, truncated
                     sendRaw(ev.peer, {0x99});                                    // no such message
-                    sendRaw(ev.peer, encode(ServerMessage{Msg::Welcome{1000, "fake"}}));
+                    sendRaw(ev.peer, encode(ServerMessage{Msg::Welcome{1000, "fake", ""}}));
                 }
                 enet_packet_destroy(ev.packet);
             }

@@ -28,6 +28,7 @@ void RawClient::service() {
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
             auto d = decodeServerMessage({ev.packet->data, ev.packet->dataLength});
             if (d) received.push_back(std::move(*d.message));
+            else ++malformed;
             enet_packet_destroy(ev.packet);
         }
     }
@@ -60,6 +61,7 @@ void NetTest::restartServer(const ServerConfig& cfg) {
 }
 
 void NetTest::TearDown() {
+    onPump = nullptr;
     clients.clear();
     raws.clear();
     if (server) server->stop();
@@ -78,6 +80,7 @@ bool NetTest::pumpUntil(const std::function<bool()>& done, int timeoutMs) {
     for (;;) {
         if (done()) return true;
         if (std::chrono::steady_clock::now() > until) return false;
+        if (onPump) onPump();
         if (server && server->running() && !serverPaused) server->service(1);
         else std::this_thread::sleep_for(std::chrono::microseconds(200));
         for (auto& c : clients)
@@ -125,7 +128,7 @@ RawClient& NetTest::addRaw(std::uint32_t data) {
 RawClient& NetTest::rawInRoom(const std::string& room) {
     RawClient& r = addRaw();
     EXPECT_TRUE(pumpUntil([&] { return r.connected(); }));
-    r.send(Msg::Hello{kProtocolVersion, kDefaultAppId, "1", "raw-user", "raw"});
+    r.send(Msg::Hello{kProtocolVersion, kDefaultAppId, "1", "raw-user", "raw", ""});
     r.send(Msg::JoinLobby{"Arena"});
     r.send(Msg::JoinRoom{room, false, {}});
     EXPECT_TRUE(pumpUntil([&] { return r.last<Msg::JoinedRoom>() != nullptr; }));

@@ -113,6 +113,7 @@ public:
     void sendBytes(const std::vector<std::uint8_t>& bytes, std::uint8_t channel = kChannelReliable);
     void send(const ClientMessage& m, std::uint8_t channel = kChannelReliable) { sendBytes(encode(m), channel); }
     std::vector<ServerMessage> received;
+    int malformed = 0; // messages from the server that did not decode
     template <class M>
     const M* last() const {
         for (auto it = received.rbegin(); it != received.rend(); ++it)
@@ -168,6 +169,8 @@ protected:
     RawClient& rawInRoom(const std::string& room);
 
     std::unique_ptr<RoomServer> server;
+    // Runs on every step of pumpUntil (a well-behaved pair's traffic during an attack).
+    std::function<void()> onPump;
     bool serverPaused = false; // a paused server is not serviced (its process hangs)
     std::vector<std::unique_ptr<TestClient>> clients;
     std::vector<std::unique_ptr<RawClient>> raws;
