@@ -86,14 +86,16 @@ void percentiles(Measure& m, Result& r) {
 struct BenchCar : StreamObserver {
     Measure* m = nullptr;
     int thread = 0;
+    BenchNet::CruisingCar car{BenchNet::CarKind::OnlineCar};
+    int tick = 0;
     void onSerializeView(NetStream& s, const MessageInfo&) override {
         if (s.isWriting()) {
             s.write(nowUs());
-            BenchNet::writeVehicleRecord(s, 1.0f);
+            car.advance(tick++);
+            car.write(s);
         } else {
             std::int32_t sent = s.readInt();
-            BenchNet::VehicleMirror mirror;
-            BenchNet::readVehicleRecord(s, mirror);
+            while (s.hasNext()) s.next();
             if (m->on.load(std::memory_order_relaxed)) {
                 m->delivered.fetch_add(1, std::memory_order_relaxed);
                 m->latencies[static_cast<std::size_t>(thread)].push_back(nowUs() - sent);
