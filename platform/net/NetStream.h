@@ -27,7 +27,7 @@ constexpr std::size_t kMaxRecordBytes = 1024;
 constexpr int kDefaultKeyframeInterval = 5;
 
 // How a written value travels. Compact rounds floats to 0.001, vectors to 0.01
-// (1 cm, 1 cm/s) and sends a rotation in 32 bits (better than 0.1 degree); other
+// (1 cm, 1 cm/s) and sends a rotation in 32 bits (within 0.2 degree); other
 // types, and non-finite or very large numbers, travel exactly either way.
 enum class Rounding : std::uint8_t { Exact, Compact };
 

@@ -45,7 +45,7 @@ public:
     void values(const ValueList& list);
     void values(const Value* data, std::size_t count);
     // The same, with the values flagged in `compact` (one flag per value, or null)
-    // sent rounded: floats to 0.001, vectors to 0.01, rotations in 32 bits.
+    // sent rounded: floats to 0.001, vectors to 0.01, rotations in 32 bits (within 0.2 degree).
     void values(const Value* data, const std::uint8_t* compact, std::size_t count);
 
     std::vector<std::uint8_t>& buffer() { return *buf_; }
