@@ -1,10 +1,13 @@
 // The room server under a full house, side by side with a bare ENet relay in the
-// same run: 600 clients in 100 rooms of six, each streaming its car's record
-// (about 200 bytes) 10 times a second, setting a property and sending a remote
-// call once a second. All traffic stays on 127.0.0.1 and each phase stops by
-// itself after a few seconds.
+// same run: 600 clients in 100 rooms of six, each streaming the game's car record
+// (about 55 bytes a message on average; the bare relay's are 64) 10 times a
+// second, setting a property and sending a remote call once a second. All traffic
+// stays on 127.0.0.1 and each phase stops by itself after a few seconds.
 //
-// Reported: records delivered per second by each relay and their ratio, the
+// The headline is the capacity ratio: messages handled per second of server CPU,
+// the room server's against the bare relay's (the offered load is far below what
+// either can carry, so the delivered throughput of the two is the same and says
+// nothing). Also reported: records delivered per second by each relay, the
 // server thread's share of one core and its capacity (messages per CPU second),
 // end-to-end stream latency p50/p99 of both (over all clients, and for a probe
 // pair that is polled without pause), and the room server's own added delay:
@@ -41,6 +44,7 @@ constexpr int kThreads = 6;
 constexpr int kWarmupMs = 1000;
 constexpr int kMeasureMs = 5000;
 constexpr int kSetupTimeoutMs = 20000;
+constexpr std::size_t kBareRecordBytes = 64; // about a room stream message with one car record
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_epoch = Clock::now();
@@ -339,7 +343,7 @@ Result runBareRelay() {
             probes[k].host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
             probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount, static_cast<std::uint32_t>(kClients + k));
         }
-        std::vector<std::uint8_t> record(208, 0x5A);
+        std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A);
         while (!stopLoad.load(std::memory_order_relaxed)) {
             int now = nowUs() / 1000;
             for (int k = 0; k < 2; ++k) {
@@ -379,7 +383,7 @@ Result runBareRelay() {
                 b.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
                 b.peer = enet_host_connect(b.host, &bound, kChannelCount, static_cast<std::uint32_t>(i));
             }
-            std::vector<std::uint8_t> record(208, 0x5A), chatter(40, 0x11);
+            std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A), chatter(40, 0x11);
             while (!stopLoad.load(std::memory_order_relaxed)) {
                 int now = nowUs() / 1000;
                 for (int i = t; i < kClients; i += kThreads) {
@@ -502,9 +506,10 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["added_p99_ms"] = rooms.probeP99 - bare.probeP99;
         state.counters["server_hop_p50_ms"] = rooms.hopP50;
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
-        // Targets: relay throughput at least 0.7 of the bare relay's; the server's added
-        // delay at p99 at most 2 ms (the probes' end-to-end difference).
-        state.counters["throughput_target_met"] = rooms.deliveredPerSecond >= 0.7 * bare.deliveredPerSecond ? 1 : 0;
+        // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
+        // p99 at most 2 ms (the probes' end-to-end difference).
+        state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity));
+        state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
         state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 ? 1 : 0;
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/net/Wire.h"
 
 #include <enet/enet.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +31,9 @@ bool ensureEnet() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest a relayed stream record waits in the server for its flush.
+constexpr int kRelayFlushUs = 500;
 
 template <class... F>
 struct Overloaded : F... {
@@ -119,6 +123,8 @@ struct RoomServer::Impl {
     std::unordered_set<Room*> timedRooms;
     std::vector<std::uint8_t> scratch;
     bool tracing = false;
+    bool relayPending = false;           // a stream relay waits for the next flush
+    Clock::time_point relayPendingSince; // since when
     std::vector<Clock::time_point> pendingTrace;
     std::vector<std::uint32_t> delayTrace;
 
@@ -680,6 +686,10 @@ struct RoomServer::Impl {
         if (accepted == 0 || r->active.size() < 2) return;
         scratch[countAt] = static_cast<std::uint8_t>(accepted);
         if (tracing) pendingTrace.push_back(Clock::now());
+        if (!relayPending) {
+            relayPending = true;
+            relayPendingSince = Clock::now();
+        }
         sendPacketTo(r->active, c, enet_packet_create(scratch.data(), scratch.size(), 0), kChannelStream);
     }
 
@@ -802,6 +812,18 @@ struct RoomServer::Impl {
                    *decoded.message);
     }
 
+    // Sends what is queued (and notes, when tracing, how long the relays waited).
+    void flush() {
+        enet_host_flush(host);
+        relayPending = false;
+        if (pendingTrace.empty()) return;
+        auto now = Clock::now();
+        for (auto t : pendingTrace)
+            delayTrace.push_back(
+                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
+        pendingTrace.clear();
+    }
+
     void handle(ENetEvent& ev) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT: onConnect(ev.peer, ev.data); break;
@@ -814,10 +836,24 @@ struct RoomServer::Impl {
         }
     }
 
+    // Bursts of joins and updates leave freed heap pages that the allocator keeps;
+    // once a second of quiet traffic (fewer than five messages a client, no streams
+    // to speak of) they go back to the system.
+    std::uint64_t quietWindowStart = 0, quietWindowIn = 0;
+    void giveBackMemory(std::uint64_t now) {
+        if (now - quietWindowStart < 1000) return;
+        const std::uint64_t in = statIn.load(std::memory_order_relaxed);
+        const bool quiet = in - quietWindowIn < 5 * std::max<std::uint64_t>(1, conns.size());
+        quietWindowStart = now;
+        quietWindowIn = in;
+        if (quiet) malloc_trim(0);
+    }
+
     void timers() {
         std::uint64_t now = nowMs();
         if (now - lastSweepMs < 20) return;
         lastSweepMs = now;
+        giveBackMemory(now);
         std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
         for (Room* r : timed) expire(r, now);
         std::vector<Conn*> idle;
@@ -875,19 +911,15 @@ void RoomServer::service(std::uint32_t timeoutMs) {
     // A bounded batch: what it relays goes out with the flush below, and the timers run.
     for (int budget = 256; r > 0;) {
         s.handle(ev);
+        // A burst of property changes and calls costs far more per message than a stream
+        // relay: a relay waiting behind one goes out after at most kRelayFlushUs.
+        if (s.relayPending && Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)) s.flush();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
         r = enet_host_service(s.host, &ev, 0);
     }
     if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
     s.timers();
-    enet_host_flush(s.host);
-    if (!s.pendingTrace.empty()) {
-        auto now = Clock::now();
-        for (auto t : s.pendingTrace)
-            s.delayTrace.push_back(static_cast<std::uint32_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
-        s.pendingTrace.clear();
-    }
+    s.flush();
 }
 
 void RoomServer::traceRelayDelays(bool on) {
