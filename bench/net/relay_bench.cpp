@@ -44,6 +44,7 @@ constexpr int kThreads = 6;
 constexpr int kWarmupMs = 1000;
 constexpr int kMeasureMs = 5000;
 constexpr int kSetupTimeoutMs = 20000;
+constexpr int kGameRate = 10;                // records a second per car
 constexpr std::size_t kBareRecordBytes = 64; // about a room stream message with one car record
 
 using Clock = std::chrono::steady_clock;
@@ -152,7 +153,7 @@ struct ProbePair {
     Measure m;
 };
 
-Result runRoomServer() {
+Result runRoomServer(int rate) {
     Result res;
     Measure m;
     RoomServer server;
@@ -184,7 +185,7 @@ Result runRoomServer() {
         ClientSettings s;
         s.port = server.port();
         s.nickname = "p" + std::to_string(i);
-        s.serializationRate = 10;
+        s.serializationRate = rate;
         auto c = std::make_unique<LoadClient>(s);
         c->room = "bench-" + std::to_string(i / kRoomSize);
         c->car.m = &m;
@@ -283,7 +284,7 @@ Result runRoomServer() {
 
 // Forwards every packet to the other members of the sender's group of six; the
 // group comes from the connect data. No parsing, no checks, no state.
-Result runBareRelay() {
+Result runBareRelay(int rate) {
     Result res;
     Measure m;
     ENetAddress addr{};
@@ -412,7 +413,7 @@ Result runBareRelay() {
                     }
                     if (!b.connected) continue;
                     if (now >= b.nextStream) {
-                        b.nextStream = now + 100;
+                        b.nextStream = now + 1000 / rate;
                         std::int32_t ts = nowUs(), slot = i % kRoomSize;
                         std::memcpy(record.data(), &ts, 4);
                         std::memcpy(record.data() + 4, &slot, 4);
@@ -478,9 +479,10 @@ Result runBareRelay() {
 static void BM_RelaySixHundredClients(benchmark::State& state) {
     Log::consoleLevel(LogLevel::Error);
     ensureEnet();
+    const int rate = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Result bare = runBareRelay();
-        Result rooms = runRoomServer();
+        Result bare = runBareRelay(rate);
+        Result rooms = runRoomServer(rate);
         if (!bare.ok || !rooms.ok) {
             state.SkipWithError((bare.error + " " + rooms.error).c_str());
             break;
@@ -508,9 +510,12 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
         // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
         // p99 at most 2 ms (the probes' end-to-end difference).
-        state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity));
+        state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
+                       (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
         state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
         state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 ? 1 : 0;
     }
 }
-BENCHMARK(BM_RelaySixHundredClients)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// At the game's rate, and at a rate that keeps the room server's thread near one
+// core, where a difference in cost shows in the delivered records too.
+BENCHMARK(BM_RelaySixHundredClients)->Arg(kGameRate)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
