@@ -2,6 +2,9 @@
 
 #include "platform/net/Wire.h"
 
+#include <atomic>
+#include <chrono>
+
 namespace Tolvane::Platform::Net {
 
 namespace {
@@ -44,6 +47,13 @@ bool validRecord(std::span<const std::uint8_t> bytes) {
 }
 
 // ---- StreamEncoder ----
+
+StreamEncoder::StreamEncoder(int keyframeInterval) {
+    setKeyframeInterval(keyframeInterval);
+    static std::atomic<std::uint32_t> encoders{static_cast<std::uint32_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count())};
+    keyId_ = static_cast<std::uint8_t>(encoders.fetch_add(37, std::memory_order_relaxed) & kKeyIdMask);
+}
 
 void StreamEncoder::keyframe(const ValueList& values, const std::vector<std::uint8_t>& compact,
                              std::vector<std::uint8_t>& out) {

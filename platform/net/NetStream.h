@@ -122,7 +122,10 @@ private:
 // change; the records between hold what differs from the last keyframe.
 class StreamEncoder {
 public:
-    explicit StreamEncoder(int keyframeInterval = kDefaultKeyframeInterval) { setKeyframeInterval(keyframeInterval); }
+    // Each encoder numbers its keyframes from another start, so that a reader still
+    // holding a keyframe of an earlier encoder of the view (its writer rejoined) is
+    // unlikely to take the new one's change records for its own.
+    explicit StreamEncoder(int keyframeInterval = kDefaultKeyframeInterval);
     void setKeyframeInterval(int records) { interval_ = records < 1 ? 1 : records; }
     int keyframeInterval() const { return interval_; }
     // Encodes the stream's values as the next record (appends to `out`).

@@ -297,4 +297,19 @@ TEST(StreamWire, MangledRecordsAreRefusedAndTheStreamGoesOn) {
     EXPECT_FALSE(decodeRecord(change, alone)) << "a change record alone is not a record";
 }
 
+TEST(StreamWire, ARejoinedWritersChangesAreNotTakenForTheOldOnes) {
+    // The reader holds a keyframe of the writer's first encoder; the writer comes back
+    // with a new encoder for the same view, and its first keyframe is lost.
+    StreamEncoder before;
+    StreamDecoder reader;
+    ValueList v;
+    ASSERT_TRUE(reader.decode(1, encodeOnce(before, 0), v));
+    ASSERT_TRUE(reader.decode(1, encodeOnce(before, 1), v));
+    StreamEncoder after;
+    encodeOnce(after, 50); // lost
+    const Bytes change = encodeOnce(after, 51);
+    ASSERT_FALSE(isKeyframe(change));
+    EXPECT_FALSE(reader.decode(1, change, v)) << "a change of another encoder was applied to an old keyframe";
+}
+
 } // namespace

@@ -180,7 +180,9 @@ TEST(VehicleRecord, KeyframeBytesArePinned) {
          "809722500606506c617965720c2228"},
     };
     for (const auto& c : cases) {
-        const std::vector<std::uint8_t> bytes = firstRecord(everyFieldDistinct(), c.shape);
+        std::vector<std::uint8_t> bytes = firstRecord(everyFieldDistinct(), c.shape);
+        ASSERT_TRUE(Platform::Net::isKeyframe(bytes)) << c.name;
+        bytes[0] = 1; // the keyframe's number: each encoder starts from another one
         EXPECT_EQ(hex(bytes), c.bytes) << c.name;
     }
 }
