@@ -29,7 +29,7 @@ void writeVehicleRecord(NetStream& stream, VehicleRecord& record, VehicleRecordS
     });
 }
 
-const char* implausibleVehicleValue(const VehicleRecord& r, VehicleRecordShape shape) {
+const char* implausibleVehicleValue(VehicleRecord& r, VehicleRecordShape shape) {
     auto finite3 = [](Platform::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     auto within = [](Platform::Vector3 v, float limit) {
         return std::abs(v.x) <= limit && std::abs(v.y) <= limit && std::abs(v.z) <= limit;
@@ -40,8 +40,7 @@ const char* implausibleVehicleValue(const VehicleRecord& r, VehicleRecordShape s
     if (!std::isfinite(norm2) || std::abs(norm2 - 1.0f) > kRecordRotationTolerance) return "rotation";
     if (!finite3(r.velocity) || !within(r.velocity, kMaxRecordSpeed)) return "velocity";
     const char* bad = nullptr;
-    VehicleRecord& m = const_cast<VehicleRecord&>(r); // only read: the visitor takes references
-    forEachRecordValue(m, shape, [&bad](auto& v) {
+    forEachRecordValue(r, shape, [&bad](const auto& v) {
         if constexpr (std::is_same_v<std::decay_t<decltype(v)>, float>)
             if (!bad && !std::isfinite(v)) bad = "number";
     });

@@ -135,8 +135,9 @@ constexpr float kMaxRecordSpeed = 1000.0f;
 constexpr float kRecordRotationTolerance = 0.05f;
 
 // The first value of a record that no car can have ("position", "rotation",
-// "velocity", or "number" for a non-finite float elsewhere), or null.
-const char* implausibleVehicleValue(const VehicleRecord& record, VehicleRecordShape shape);
+// "velocity", or "number" for a non-finite float elsewhere), or null. Only reads
+// the record (the record's visitor hands out references).
+const char* implausibleVehicleValue(VehicleRecord& record, VehicleRecordShape shape);
 
 // Reads a record (record.controller.cambers sized to the car's wheel count). A record
 // that is short, long, holds a value of another type or an implausible one is logged
