@@ -39,7 +39,7 @@ bool decodeRecord(std::span<const std::uint8_t> bytes, ValueList& values);
 // Checks a record without the stream's earlier records: a keyframe whole, a record
 // based on a keyframe only as far as it can be checked alone.
 bool validRecord(std::span<const std::uint8_t> bytes);
-// Whether the record is a keyframe (false for anything else, malformed included).
+// Whether the record's first byte marks a keyframe (false for an empty record).
 bool isKeyframe(std::span<const std::uint8_t> bytes);
 
 class NetStream {
