@@ -1,5 +1,6 @@
 #include "vehicles/VehicleStateRecord.h"
 
+#include <cmath>
 #include <type_traits>
 
 #include "platform/base/Log.h"
@@ -17,7 +18,33 @@ std::size_t vehicleRecordLength(std::size_t wheels, VehicleRecordShape shape) {
 }
 
 void writeVehicleRecord(NetStream& stream, VehicleRecord& record, VehicleRecordShape shape) {
-    forEachRecordValue(record, shape, [&stream](auto& v) { stream.write(v); });
+    // Numbers go rounded to what the remote blend needs (1 cm, 0.001, a 32-bit rotation).
+    forEachRecordValue(record, shape, [&stream](auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, float> || std::is_same_v<T, Platform::Vector3> ||
+                      std::is_same_v<T, Platform::Quaternion>)
+            stream.write(v, Platform::Net::Rounding::Compact);
+        else
+            stream.write(v);
+    });
+}
+
+const char* implausibleVehicleValue(VehicleRecord& r, VehicleRecordShape shape) {
+    auto finite3 = [](Platform::Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    auto within = [](Platform::Vector3 v, float limit) {
+        return std::abs(v.x) <= limit && std::abs(v.y) <= limit && std::abs(v.z) <= limit;
+    };
+    if (!finite3(r.position) || !within(r.position, kMaxRecordCoordinate)) return "position";
+    const Platform::Quaternion q = r.rotation;
+    const float norm2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!std::isfinite(norm2) || std::abs(norm2 - 1.0f) > kRecordRotationTolerance) return "rotation";
+    if (!finite3(r.velocity) || !within(r.velocity, kMaxRecordSpeed)) return "velocity";
+    const char* bad = nullptr;
+    forEachRecordValue(r, shape, [&bad](const auto& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, float>)
+            if (!bad && !std::isfinite(v)) bad = "number";
+    });
+    return bad;
 }
 
 namespace {
@@ -47,6 +74,11 @@ bool readVehicleRecord(NetStream& stream, VehicleRecord& record, VehicleRecord& 
     if (stream.failed()) {
         Platform::Log::warning("Vehicle record of view " + std::to_string(viewId) +
                                " skipped: a value of the wrong type");
+        return false;
+    }
+    if (const char* bad = implausibleVehicleValue(scratch, shape)) {
+        Platform::Log::warning("Vehicle record of view " + std::to_string(viewId) + " skipped: a non-finite or absurd " +
+                               bad);
         return false;
     }
     // Same sizes on both sides: the copy reuses the camber storage.

@@ -125,12 +125,24 @@ void forEachRecordValue(VehicleRecord& r, VehicleRecordShape shape, F&& f) {
 // The number of values of a record for a car with `wheels` wheel colliders.
 std::size_t vehicleRecordLength(std::size_t wheels, VehicleRecordShape shape);
 
-// Appends the record to a writing stream.
+// Appends the record to a writing stream (numbers rounded for the wire).
 void writeVehicleRecord(Platform::Net::NetStream& stream, VehicleRecord& record, VehicleRecordShape shape);
 
+// What a received record may hold: coordinates within 100 km of the origin, speeds
+// up to 1000 m/s, a unit rotation (within the tolerance on its squared length).
+constexpr float kMaxRecordCoordinate = 100000.0f;
+constexpr float kMaxRecordSpeed = 1000.0f;
+constexpr float kRecordRotationTolerance = 0.05f;
+
+// The first value of a record that no car can have ("position", "rotation",
+// "velocity", or "number" for a non-finite float elsewhere), or null. Only reads
+// the record (the record's visitor hands out references).
+const char* implausibleVehicleValue(VehicleRecord& record, VehicleRecordShape shape);
+
 // Reads a record (record.controller.cambers sized to the car's wheel count). A record
-// that is short, long or holds a value of another type is logged and leaves `record`
-// unchanged; `scratch` (same wheel count) takes the values while they are checked.
+// that is short, long, holds a value of another type or an implausible one is logged
+// and leaves `record` unchanged; `scratch` (same wheel count) takes the values while
+// they are checked.
 bool readVehicleRecord(Platform::Net::NetStream& stream, VehicleRecord& record, VehicleRecord& scratch,
                        VehicleRecordShape shape, int viewId);
 

@@ -1,7 +1,8 @@
-// Server memory per connected idle client: a room server in a child process, 600
-// clients in rooms of six with the car properties the game publishes, nothing
-// else going on. Measured as the growth of the server process's resident memory,
-// divided by the number of clients. Target: at most 16 KB per client.
+// Server memory per connected idle client: the tolvane-rooms program, started
+// afresh (fork and exec) for every repetition, 600 clients in rooms of six with the
+// car properties the game publishes, nothing else going on. Measured as the growth
+// of the server process's resident memory, divided by the number of clients.
+// Target: at most 5 KB per client.
 
 #include "platform/base/Log.h"
 #include "platform/net/MultiplayerClient.h"
@@ -34,24 +35,62 @@ long residentKb(pid_t pid) {
     return -1;
 }
 
-// The server side: serves until the parent closes the pipe.
-[[noreturn]] void serveInChild(int portPipe, int lifePipe) {
-    RoomServer server;
-    ServerConfig cfg;
-    cfg.port = 0;
-    cfg.maxClients = 1000;
-    cfg.maxPeersPerAddress = 1000; // every client comes from loopback
-    if (!server.start(cfg)) _exit(1);
-    std::uint16_t port = server.port();
-    if (write(portPipe, &port, sizeof port) != sizeof port) _exit(1);
-    for (;;) {
-        server.service(5);
-        pollfd p{lifePipe, POLLIN, 0};
-        if (poll(&p, 1, 0) > 0) break; // closed by the parent
-    }
-    server.stop();
-    _exit(0);
+// The room server program next to this benchmark (both are built into one folder).
+std::string serverProgram() {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    std::string path(self, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/') + 1) + "tolvane-rooms";
 }
+
+// A fresh server process; its port comes from the line it prints once it listens.
+struct ServerProcess {
+    pid_t pid = -1;
+    std::uint16_t port = 0;
+    std::string error;
+
+    explicit ServerProcess(const std::string& program) {
+        if (access(program.c_str(), X_OK) != 0) {
+            error = "no tolvane-rooms program next to the benchmark (build it first)";
+            return;
+        }
+        int out[2];
+        if (pipe(out) != 0) {
+            error = "pipe failed";
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            // Every client comes from loopback: lift the per-address limit.
+            execl(program.c_str(), program.c_str(), "--port", "0", "--max-clients", "1000", "--max-peers-per-address",
+                  "1000", "--status-interval", "0",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        char ch = 0;
+        pollfd p{out[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && poll(&p, 1, 5000) > 0 && read(out[0], &ch, 1) == 1) line += ch;
+        close(out[0]);
+        const auto colon = line.rfind(':');
+        if (pid < 0 || colon == std::string::npos) {
+            error = "the server did not start";
+            return;
+        }
+        port = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
+    }
+    ~ServerProcess() {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+};
 
 struct IdleClient : ClientListener {
     MultiplayerClient client;
@@ -92,24 +131,13 @@ static void BM_ServerMemoryPerIdleClient(benchmark::State& state) {
     Log::consoleLevel(LogLevel::Error);
     const int clientsCount = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        int portPipe[2], lifePipe[2];
-        if (pipe(portPipe) != 0 || pipe(lifePipe) != 0) {
-            state.SkipWithError("pipe failed");
+        ServerProcess server(serverProgram());
+        if (!server.error.empty()) {
+            state.SkipWithError(server.error.c_str());
             break;
         }
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(portPipe[0]);
-            close(lifePipe[1]);
-            serveInChild(portPipe[1], lifePipe[0]);
-        }
-        close(portPipe[1]);
-        close(lifePipe[0]);
-        std::uint16_t port = 0;
-        if (read(portPipe[0], &port, sizeof port) != sizeof port) {
-            state.SkipWithError("the server did not start");
-            break;
-        }
+        const pid_t pid = server.pid;
+        const std::uint16_t port = server.port;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         long before = residentKb(pid);
 
@@ -143,10 +171,6 @@ static void BM_ServerMemoryPerIdleClient(benchmark::State& state) {
         }
         long after = residentKb(pid);
         clients.clear();
-        close(lifePipe[1]);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        close(portPipe[0]);
         if (!ok) {
             state.SkipWithError("the clients did not all settle in their rooms");
             break;
@@ -157,7 +181,14 @@ static void BM_ServerMemoryPerIdleClient(benchmark::State& state) {
         state.counters["server_rss_after_kb"] = static_cast<double>(after);
         state.counters["bytes_per_client"] = perClient;
         state.counters["enet_peer_slot_bytes"] = static_cast<double>(sizeof(ENetPeer));
-        if (perClient + sizeof(ENetPeer) > 16 * 1024) state.SkipWithError("more than 16 KB per idle client");
+        // ENet's peer slots are allocated when the server starts: each client's slot counts too.
+        state.counters["bytes_per_client_with_slot"] = perClient + static_cast<double>(sizeof(ENetPeer));
+        const double withSlot = perClient + static_cast<double>(sizeof(ENetPeer));
+        if (withSlot > 5 * 1024) {
+            const std::string why = "more than 5 KB per idle client: " + std::to_string(static_cast<long>(perClient)) +
+                                    " bytes and a " + std::to_string(sizeof(ENetPeer)) + "-byte peer slot";
+            state.SkipWithError(why.c_str());
+        }
     }
 }
-BENCHMARK(BM_ServerMemoryPerIdleClient)->Arg(600)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ServerMemoryPerIdleClient)->Arg(600)->Iterations(1)->Repetitions(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,10 +1,13 @@
 // The room server under a full house, side by side with a bare ENet relay in the
-// same run: 600 clients in 100 rooms of six, each streaming its car's record
-// (about 200 bytes) 10 times a second, setting a property and sending a remote
-// call once a second. All traffic stays on 127.0.0.1 and each phase stops by
-// itself after a few seconds.
+// same run: 600 clients in 100 rooms of six, each streaming the game's car record
+// (about 55 bytes a message on average; the bare relay's are 64) 10 times a
+// second, setting a property and sending a remote call once a second. All traffic
+// stays on 127.0.0.1 and each phase stops by itself after a few seconds.
 //
-// Reported: records delivered per second by each relay and their ratio, the
+// The headline is the capacity ratio: messages handled per second of server CPU,
+// the room server's against the bare relay's (the offered load is far below what
+// either can carry, so the delivered throughput of the two is the same and says
+// nothing). Also reported: records delivered per second by each relay, the
 // server thread's share of one core and its capacity (messages per CPU second),
 // end-to-end stream latency p50/p99 of both (over all clients, and for a probe
 // pair that is polled without pause), and the room server's own added delay:
@@ -41,6 +44,8 @@ constexpr int kThreads = 6;
 constexpr int kWarmupMs = 1000;
 constexpr int kMeasureMs = 5000;
 constexpr int kSetupTimeoutMs = 20000;
+constexpr int kGameRate = 10;                // records a second per car
+constexpr std::size_t kBareRecordBytes = 64; // about a room stream message with one car record
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_epoch = Clock::now();
@@ -86,14 +91,16 @@ void percentiles(Measure& m, Result& r) {
 struct BenchCar : StreamObserver {
     Measure* m = nullptr;
     int thread = 0;
+    BenchNet::CruisingCar car{BenchNet::CarKind::OnlineCar};
+    int tick = 0;
     void onSerializeView(NetStream& s, const MessageInfo&) override {
         if (s.isWriting()) {
             s.write(nowUs());
-            BenchNet::writeVehicleRecord(s, 1.0f);
+            car.advance(tick++);
+            car.write(s);
         } else {
             std::int32_t sent = s.readInt();
-            BenchNet::VehicleMirror mirror;
-            BenchNet::readVehicleRecord(s, mirror);
+            while (s.hasNext()) s.next();
             if (m->on.load(std::memory_order_relaxed)) {
                 m->delivered.fetch_add(1, std::memory_order_relaxed);
                 m->latencies[static_cast<std::size_t>(thread)].push_back(nowUs() - sent);
@@ -146,7 +153,7 @@ struct ProbePair {
     Measure m;
 };
 
-Result runRoomServer() {
+Result runRoomServer(int rate) {
     Result res;
     Measure m;
     RoomServer server;
@@ -179,7 +186,7 @@ Result runRoomServer() {
         ClientSettings s;
         s.port = server.port();
         s.nickname = "p" + std::to_string(i);
-        s.serializationRate = 10;
+        s.serializationRate = rate;
         auto c = std::make_unique<LoadClient>(s);
         c->room = "bench-" + std::to_string(i / kRoomSize);
         c->car.m = &m;
@@ -278,7 +285,7 @@ Result runRoomServer() {
 
 // Forwards every packet to the other members of the sender's group of six; the
 // group comes from the connect data. No parsing, no checks, no state.
-Result runBareRelay() {
+Result runBareRelay(int rate) {
     Result res;
     Measure m;
     ENetAddress addr{};
@@ -338,7 +345,7 @@ Result runBareRelay() {
             probes[k].host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
             probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount, static_cast<std::uint32_t>(kClients + k));
         }
-        std::vector<std::uint8_t> record(208, 0x5A);
+        std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A);
         while (!stopLoad.load(std::memory_order_relaxed)) {
             int now = nowUs() / 1000;
             for (int k = 0; k < 2; ++k) {
@@ -378,7 +385,7 @@ Result runBareRelay() {
                 b.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
                 b.peer = enet_host_connect(b.host, &bound, kChannelCount, static_cast<std::uint32_t>(i));
             }
-            std::vector<std::uint8_t> record(208, 0x5A), chatter(40, 0x11);
+            std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A), chatter(40, 0x11);
             while (!stopLoad.load(std::memory_order_relaxed)) {
                 int now = nowUs() / 1000;
                 for (int i = t; i < kClients; i += kThreads) {
@@ -407,7 +414,7 @@ Result runBareRelay() {
                     }
                     if (!b.connected) continue;
                     if (now >= b.nextStream) {
-                        b.nextStream = now + 100;
+                        b.nextStream = now + 1000 / rate;
                         std::int32_t ts = nowUs(), slot = i % kRoomSize;
                         std::memcpy(record.data(), &ts, 4);
                         std::memcpy(record.data() + 4, &slot, 4);
@@ -473,9 +480,10 @@ Result runBareRelay() {
 static void BM_RelaySixHundredClients(benchmark::State& state) {
     Log::consoleLevel(LogLevel::Error);
     ensureEnet();
+    const int rate = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        Result bare = runBareRelay();
-        Result rooms = runRoomServer();
+        Result bare = runBareRelay(rate);
+        Result rooms = runRoomServer(rate);
         if (!bare.ok || !rooms.ok) {
             state.SkipWithError((bare.error + " " + rooms.error).c_str());
             break;
@@ -501,10 +509,14 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["added_p99_ms"] = rooms.probeP99 - bare.probeP99;
         state.counters["server_hop_p50_ms"] = rooms.hopP50;
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
-        // Targets: relay throughput at least 0.7 of the bare relay's; the server's added
-        // delay at p99 at most 2 ms (the probes' end-to-end difference).
-        state.counters["throughput_target_met"] = rooms.deliveredPerSecond >= 0.7 * bare.deliveredPerSecond ? 1 : 0;
+        // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
+        // p99 at most 2 ms (the probes' end-to-end difference).
+        state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
+                       (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
+        state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
         state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 ? 1 : 0;
     }
 }
-BENCHMARK(BM_RelaySixHundredClients)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// At the game's rate, and at a rate that keeps the room server's thread near one
+// core, where a difference in cost shows in the delivered records too.
+BENCHMARK(BM_RelaySixHundredClients)->Arg(kGameRate)->Arg(40)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -1,90 +1,121 @@
 #pragma once
-// The online vehicle state record as the owner's car writes it: driver inputs,
-// gearbox, lights, four wheel cambers, engine and handling settings, aids, and
-// the placement and velocity of the car model (57 values).
+// A car cruising on a road at about 25 m/s, as the owner's LocalVehicle streams it:
+// the game's own vehicle state record (vehicles/VehicleStateRecord.h), its values
+// changing the way they do while driving: the inputs waver, the pose moves, the
+// engine slowly warms; the settings of the car stay as they are for the session.
 
 #include "platform/net/NetStream.h"
+#include "vehicles/VehicleStateRecord.h"
 
-#include <array>
-#include <string>
+#include <cmath>
 
 namespace BenchNet {
 
+using Tolvane::VehicleRecord;
+using Tolvane::VehicleRecordShape;
 using Tolvane::Platform::Quaternion;
 using Tolvane::Platform::Vector3;
 using Tolvane::Platform::Net::NetStream;
 
-struct VehicleMirror {
-    float gas = 0, brake = 0, steer = 0, handbrake = 0, boost = 0, clutch = 0, idle = 0;
-    int gear = 0, direction = 0;
-    bool changingGear = false, semiAutomatic = false;
-    float fuel = 0;
-    bool engineRunning = false, lowBeam = false, highBeam = false;
-    int indicators = 0;
-    std::array<float, 4> cambers{};
-    bool extraRearTorque = false;
-    int wheelType = 0;
-    float biasedTorque = 0;
-    bool canReverse = false;
-    float engineTorque = 0, brakeTorque = 0, minRpm = 0, maxRpm = 0, inertia = 0;
-    bool revLimiter = false, exhaustFlame = false, clutchMargin = false;
-    float hsSteer = 0, hsSteerAtSpeed = 0, antiRollFront = 0, antiRollRear = 0, antiRollVertical = 0, maxSpeed = 0,
-          engineHeat = 0, heatRate = 0;
-    int totalGears = 0;
-    float shiftDelay = 0, shiftThreshold = 0, clutchInertia = 0;
-    bool neutral = false;
-    float launched = 0;
-    bool abs = false, tcs = false, esp = false, steeringAid = false, tractionAid = false, counterSteer = false,
-         nos = false, turbo = false;
-    Vector3 position, velocity;
-    Quaternion rotation;
+// The three kinds of car record the game streams.
+enum class CarKind { OnlineCar, ArenaPlayer, ArenaRobot };
+
+inline VehicleRecordShape shapeOf(CarKind kind) {
+    return {kind != CarKind::OnlineCar, kind == CarKind::ArenaRobot};
+}
+
+inline const char* nameOf(CarKind kind) {
+    switch (kind) {
+    case CarKind::OnlineCar: return "online car";
+    case CarKind::ArenaPlayer: return "arena player";
+    case CarKind::ArenaRobot: return "arena robot";
+    }
+    return "";
+}
+
+class CruisingCar {
+public:
+    explicit CruisingCar(CarKind kind) : shape_(shapeOf(kind)) {
+        auto& c = record_.controller;
+        c.gear = 4;
+        c.direction = 1;
+        c.semiAutomaticGear = true;
+        c.fuelInput = 0.95f;
+        c.engineRunning = true;
+        c.lowBeamHeadLightsOn = true;
+        c.cambers = {-1.5f, -1.5f, -0.75f, -0.75f};
+        c._wheelTypeChoise = 1;
+        c.biasedWheelTorque = 0.3f;
+        c.canGoReverseNow = false;
+        c.engineTorque = 420;
+        c.brakeTorque = 2600;
+        c.minEngineRPM = 900;
+        c.maxEngineRPM = 7200;
+        c.engineInertia = 0.25f;
+        c.useRevLimiter = c.useExhaustFlame = c.useClutchMarginAtFirstGear = true;
+        c.highspeedsteerAngle = 14;
+        c.highspeedsteerAngleAtspeed = 120;
+        c.antiRollFrontHorizontal = 1200;
+        c.antiRollRearHorizontal = 900;
+        c.antiRollVertical = 300;
+        c.maxspeed = 255;
+        c.engineHeat = 88;
+        c.engineHeatMultiplier = 1.1f;
+        c.totalGears = 6;
+        c.gearShiftingDelay = 0.3f;
+        c.gearShiftingThreshold = 0.85f;
+        c.clutchInertia = 0.6f;
+        c.launched = 0.7f;
+        c.ABS = c.TCS = c.steeringHelper = c.applyCounterSteering = c.useTurbo = true;
+        record_.health = 100;
+        auto& a = record_.ai;
+        a.currentWaypoint = 3;
+        a.detectorRadius = 12.5f;
+        a.lap = 1;
+        a.limitSpeed = true;
+        a.maximumSpeed = 140;
+        a.nextWaypointPassRadius = 40;
+        a.sideRayLength = 3;
+        a.smoothedSteer = true;
+        a.targetTag = "Player";
+        a.tightRayLength = 6;
+        a.totalWaypointPassed = 17;
+        a.wideRayLength = 20;
+        advance(0);
+    }
+
+    // The state at serialisation `tick` (10 a second).
+    void advance(int tick) {
+        const double t = tick * 0.1;
+        const double heading = 0.02 * t + 0.3 * std::sin(0.05 * t);
+        const double speed = 25.0 + 1.5 * std::sin(0.4 * t);
+        auto& c = record_.controller;
+        c.gasInput = static_cast<float>(0.62 + 0.05 * std::sin(1.3 * t));
+        c.steerInput = static_cast<float>(0.04 * std::sin(0.7 * t) + 0.003 * std::sin(5.1 * t));
+        c.engineHeat = static_cast<float>(88.0 + 0.002 * tick);
+        record_.position = {static_cast<float>(120.0 + speed * t * std::sin(heading)),
+                            static_cast<float>(1.25 + 0.02 * std::sin(2.0 * t)),
+                            static_cast<float>(-340.0 + speed * t * std::cos(heading))};
+        const double pitch = 0.004 * std::sin(1.7 * t);
+        record_.rotation = Quaternion{static_cast<float>(std::sin(pitch / 2) * std::cos(heading / 2)),
+                                      static_cast<float>(std::sin(heading / 2) * std::cos(pitch / 2)),
+                                      static_cast<float>(-std::sin(pitch / 2) * std::sin(heading / 2)),
+                                      static_cast<float>(std::cos(heading / 2) * std::cos(pitch / 2))};
+        record_.velocity = {static_cast<float>(speed * std::sin(heading)), static_cast<float>(0.04 * std::cos(2.0 * t)),
+                            static_cast<float>(speed * std::cos(heading))};
+        if (shape_.bot && tick % 40 == 39) {
+            ++record_.ai.currentWaypoint;
+            ++record_.ai.totalWaypointPassed;
+        }
+    }
+
+    void write(NetStream& s) { Tolvane::writeVehicleRecord(s, record_, shape_); }
+    VehicleRecordShape shape() const { return shape_; }
+    const VehicleRecord& record() const { return record_; }
+
+private:
+    VehicleRecordShape shape_;
+    VehicleRecord record_;
 };
-
-// A car in motion: every value is a typical non-zero one, the costly case for the encoder.
-inline void writeVehicleRecord(NetStream& s, float t) {
-    s.write(0.8f * t); s.write(0.05f); s.write(-0.3f); s.write(0.01f); s.write(0.5f); s.write(0.2f); s.write(0.1f);
-    s.write(3); s.write(1); s.write(false); s.write(true);
-    s.write(0.95f);
-    s.write(true); s.write(true); s.write(false);
-    s.write(2);
-    for (float c : {-1.5f, -1.5f, -0.75f, -0.75f}) s.write(c);
-    s.write(false); s.write(1); s.write(0.3f); s.write(true);
-    s.write(420.0f); s.write(2600.0f); s.write(900.0f); s.write(7200.0f); s.write(0.25f);
-    s.write(true); s.write(true); s.write(true);
-    s.write(14.0f); s.write(120.0f); s.write(1200.0f); s.write(900.0f); s.write(300.0f); s.write(255.0f);
-    s.write(92.5f); s.write(1.1f);
-    s.write(6);
-    s.write(0.3f); s.write(0.85f); s.write(0.6f);
-    s.write(false); s.write(0.7f);
-    s.write(true); s.write(true); s.write(false); s.write(true); s.write(false); s.write(true); s.write(false);
-    s.write(true);
-    s.write(Vector3{312.5f * t, 1.2f, -88.25f});
-    s.write(Quaternion{0.01f, 0.7f, -0.02f, 0.71f});
-    s.write(Vector3{22.0f, -0.1f, 14.5f});
-}
-
-inline void readVehicleRecord(NetStream& s, VehicleMirror& m) {
-    m.gas = s.readFloat(); m.brake = s.readFloat(); m.steer = s.readFloat(); m.handbrake = s.readFloat();
-    m.boost = s.readFloat(); m.clutch = s.readFloat(); m.idle = s.readFloat();
-    m.gear = s.readInt(); m.direction = s.readInt(); m.changingGear = s.readBool(); m.semiAutomatic = s.readBool();
-    m.fuel = s.readFloat();
-    m.engineRunning = s.readBool(); m.lowBeam = s.readBool(); m.highBeam = s.readBool();
-    m.indicators = s.readInt();
-    for (float& c : m.cambers) c = s.readFloat();
-    m.extraRearTorque = s.readBool(); m.wheelType = s.readInt(); m.biasedTorque = s.readFloat();
-    m.canReverse = s.readBool();
-    m.engineTorque = s.readFloat(); m.brakeTorque = s.readFloat(); m.minRpm = s.readFloat(); m.maxRpm = s.readFloat();
-    m.inertia = s.readFloat();
-    m.revLimiter = s.readBool(); m.exhaustFlame = s.readBool(); m.clutchMargin = s.readBool();
-    m.hsSteer = s.readFloat(); m.hsSteerAtSpeed = s.readFloat(); m.antiRollFront = s.readFloat();
-    m.antiRollRear = s.readFloat(); m.antiRollVertical = s.readFloat(); m.maxSpeed = s.readFloat();
-    m.engineHeat = s.readFloat(); m.heatRate = s.readFloat();
-    m.totalGears = s.readInt();
-    m.shiftDelay = s.readFloat(); m.shiftThreshold = s.readFloat(); m.clutchInertia = s.readFloat();
-    m.neutral = s.readBool(); m.launched = s.readFloat();
-    m.abs = s.readBool(); m.tcs = s.readBool(); m.esp = s.readBool(); m.steeringAid = s.readBool();
-    m.tractionAid = s.readBool(); m.counterSteer = s.readBool(); m.nos = s.readBool(); m.turbo = s.readBool();
-    m.position = s.readVector3(); m.rotation = s.readQuaternion(); m.velocity = s.readVector3();
-}
 
 } // namespace BenchNet

@@ -523,7 +523,7 @@ void MultiplayerClient::handleMessage(std::uint8_t channel, const std::uint8_t* 
                 for (const auto& e : m.entries) {
                     auto it = views_.find(static_cast<int>(e.viewId));
                     if (it == views_.end() || it->second.observers.empty()) continue;
-                    if (!decodeRecord(e.record, values)) continue;
+                    if (!it->second.streamIn.decode(m.sender, e.record, values)) continue;
                     MessageInfo info{m.sender, static_cast<int>(e.viewId), m.serverTime};
                     NetStream stream = NetStream::reader(std::move(values));
                     auto observers = it->second.observers;
@@ -992,7 +992,9 @@ void MultiplayerClient::serializeViews() {
         for (StreamObserver* o : observers) o->onSerializeView(stream, info);
         if (stream.count() == 0) continue;
         std::vector<std::uint8_t> rec;
-        encodeRecord(stream.values(), rec);
+        // A keyframe at least every half second, so a reader that lost one is whole again soon.
+        v.streamOut.setKeyframeInterval(std::max(1, settings_.serializationRate / 2));
+        v.streamOut.encode(stream, rec);
         if (stream.count() > kMaxRecordValues || rec.size() > kMaxRecordBytes) {
             Log::warning("net: the stream of view " + std::to_string(id) + " is too large (" +
                          std::to_string(stream.count()) + " values, " + std::to_string(rec.size()) + " bytes)");

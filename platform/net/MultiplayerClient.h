@@ -332,6 +332,8 @@ private:
         ViewInfo info;
         std::vector<RemoteCallTarget*> targets;
         std::vector<StreamObserver*> observers;
+        StreamEncoder streamOut; // this client's records of the view
+        StreamDecoder streamIn;  // the controller's records, as received
     };
 
     bool send(const ClientMessage& m, std::uint8_t channel = kChannelReliable);

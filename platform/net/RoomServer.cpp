@@ -4,6 +4,7 @@
 #include "platform/net/Wire.h"
 
 #include <enet/enet.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +33,9 @@ bool ensureEnet() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest a relayed stream record waits in the server for its flush.
+constexpr int kRelayFlushUs = 500;
 
 template <class... F>
 struct Overloaded : F... {
@@ -156,6 +160,8 @@ struct RoomServer::Impl {
     std::uint64_t lastHandshakeSweepMs = 0;
     std::random_device random;
     bool tracing = false;
+    bool relayPending = false;           // a stream relay waits for the next flush
+    Clock::time_point relayPendingSince; // since when
     std::vector<Clock::time_point> pendingTrace;
     std::vector<std::uint32_t> delayTrace;
 
@@ -334,7 +340,6 @@ struct RoomServer::Impl {
         roomsRemoved = true;
     }
     bool roomsRemoved = false; // memory to give back to the system after this sweep
-    std::uint64_t lastTrimMs = 0;
 
     std::string freshRoomName() {
         for (;;) {
@@ -846,6 +851,10 @@ struct RoomServer::Impl {
         if (accepted == 0 || r->active.size() < 2) return;
         scratch[countAt] = static_cast<std::uint8_t>(accepted);
         if (tracing) pendingTrace.push_back(Clock::now());
+        if (!relayPending) {
+            relayPending = true;
+            relayPendingSince = Clock::now();
+        }
         sendPacketTo(r->active, c, enet_packet_create(scratch.data(), scratch.size(), 0), kChannelStream);
     }
 
@@ -987,6 +996,18 @@ struct RoomServer::Impl {
                    *decoded.message);
     }
 
+    // Sends what is queued (and notes, when tracing, how long the relays waited).
+    void flush() {
+        enet_host_flush(host);
+        relayPending = false;
+        if (pendingTrace.empty()) return;
+        auto now = Clock::now();
+        for (auto t : pendingTrace)
+            delayTrace.push_back(
+                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
+        pendingTrace.clear();
+    }
+
     void handle(ENetEvent& ev) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT: onConnect(ev.peer, ev.data); break;
@@ -999,19 +1020,29 @@ struct RoomServer::Impl {
         }
     }
 
+    // Bursts of joins and updates, and freed rooms, leave free heap pages that the
+    // allocator keeps; at most once a second, after quiet traffic (fewer than five
+    // messages a client) or when rooms were removed, they go back to the system.
+    std::uint64_t quietWindowStart = 0, quietWindowIn = 0;
+    void giveBackMemory(std::uint64_t now) {
+        if (now - quietWindowStart < 1000) return;
+        const std::uint64_t in = statIn.load(std::memory_order_relaxed);
+        const bool quiet = in - quietWindowIn < 5 * std::max<std::uint64_t>(1, conns.size());
+        quietWindowStart = now;
+        quietWindowIn = in;
+        if (quiet || roomsRemoved) {
+            roomsRemoved = false;
+            malloc_trim(0);
+        }
+    }
+
     void timers(bool force = false) {
         std::uint64_t now = nowMs();
         if (!force && now - lastSweepMs < 20) return;
         lastSweepMs = now;
         std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
         for (Room* r : timed) expire(r, now);
-        if (roomsRemoved && now - lastTrimMs >= 1000) {
-            // Freed rooms leave free pages between the live ones, which the heap
-            // would otherwise keep: give them back (at most once a second).
-            roomsRemoved = false;
-            lastTrimMs = now;
-            malloc_trim(0);
-        }
+        giveBackMemory(now);
         std::vector<Conn*> idle, silent;
         for (auto& [id, c] : conns) {
             if (c->closing) continue;
@@ -1152,19 +1183,15 @@ void RoomServer::service(std::uint32_t timeoutMs) {
     // A bounded batch: what it relays goes out with the flush below, and the timers run.
     for (int budget = 256; r > 0;) {
         s.handle(ev);
+        // A burst of property changes and calls costs far more per message than a stream
+        // relay: a relay waiting behind one goes out after at most kRelayFlushUs.
+        if (s.relayPending && Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)) s.flush();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
         r = enet_host_service(s.host, &ev, 0);
     }
     if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
     s.timers();
-    enet_host_flush(s.host);
-    if (!s.pendingTrace.empty()) {
-        auto now = Clock::now();
-        for (auto t : s.pendingTrace)
-            s.delayTrace.push_back(static_cast<std::uint32_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
-        s.pendingTrace.clear();
-    }
+    s.flush();
 }
 
 void RoomServer::traceRelayDelays(bool on) {

@@ -54,10 +54,14 @@ void PropertyTable::set(std::string_view key, Value value) {
         if (it != entries_.end()) entries_.erase(it);
         return;
     }
-    if (it != entries_.end())
+    if (it != entries_.end()) {
         it->second = std::move(value);
-    else
-        entries_.emplace_back(std::string(key), std::move(value));
+        return;
+    }
+    // Tables are small and live long (one per player, on the server and on every
+    // client): they grow a few entries at a time instead of doubling.
+    if (entries_.size() == entries_.capacity()) entries_.reserve(entries_.size() + kTableGrowth);
+    entries_.emplace_back(std::string(key), std::move(value));
 }
 
 void PropertyTable::merge(const PropertyTable& changes) {

@@ -102,6 +102,7 @@ public:
     std::string toString() const;
 
 private:
+    static constexpr std::size_t kTableGrowth = 4;
     std::vector<Entry> entries_;
 };
 

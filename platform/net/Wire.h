@@ -32,11 +32,21 @@ public:
     void string(std::string_view s);
     void vector3(Platform::Vector3 v);
     void quaternion(Platform::Quaternion q);
+    // Rounded numbers: a float to a multiple of 1/scale (a varint, or an escape and
+    // the raw float when it is not finite or too large), and a unit rotation in 32
+    // bits (which component is largest, and the other three in 10 bits each).
+    void scaled(float v, float scale);
+    void compactRotation(Platform::Quaternion q);
     void bytes(std::span<const std::uint8_t> b);
+    // The payload of one value under its wire tag (nothing for the payload-free tags).
+    void payload(const Value& v, std::uint8_t tag);
 
     // A value list: count, the four-bit type tags packed two to a byte, then the payloads.
     void values(const ValueList& list);
     void values(const Value* data, std::size_t count);
+    // The same, with the values flagged in `compact` (one flag per value, or null)
+    // sent rounded: floats to 0.001, vectors to 0.01, rotations in 32 bits (within 0.2 degree).
+    void values(const Value* data, const std::uint8_t* compact, std::size_t count);
 
     std::vector<std::uint8_t>& buffer() { return *buf_; }
     std::size_t size() const { return buf_->size(); }
@@ -67,12 +77,18 @@ public:
     std::string_view stringView(std::size_t maxLength);
     Platform::Vector3 vector3();
     Platform::Quaternion quaternion();
+    float scaled(float scale);
+    Platform::Quaternion compactRotation();
     std::span<const std::uint8_t> bytes(std::size_t n);
+    // The value a payload under `tag` holds (fails the reader on an unknown tag).
+    Value payload(std::uint8_t tag, std::size_t maxString);
     // A count that must not exceed `max` (nor the bytes left, when each item takes at least one).
     std::uint32_t count(std::uint32_t max, std::size_t minBytesPerItem = 1);
 
     // A value list of at most maxCount values whose strings are at most maxString bytes.
     bool values(ValueList& out, std::size_t maxCount, std::size_t maxString);
+    // The same, also giving the wire tag of each value.
+    bool values(ValueList& out, std::vector<std::uint8_t>& tags, std::size_t maxCount, std::size_t maxString);
     // Skips a value list, checking it is well formed; returns the number of values or -1.
     int skipValues(std::size_t maxCount, std::size_t maxString);
 
@@ -102,11 +118,25 @@ private:
 };
 
 // The four-bit tags of a value list. Bools, zero floats, zero vectors and the
-// identity rotation carry no payload.
+// identity rotation carry no payload; the compact tags carry rounded numbers.
 namespace WireTag {
 constexpr std::uint8_t None = 0, False = 1, True = 2, Int = 3, Float = 4, FloatZero = 5, String = 6,
-                       Vector3 = 7, Vector3Zero = 8, Quaternion = 9, QuaternionIdentity = 10;
-constexpr std::uint8_t Count = 11;
+                       Vector3 = 7, Vector3Zero = 8, Quaternion = 9, QuaternionIdentity = 10, FloatCompact = 11,
+                       Vector3Compact = 12, QuaternionCompact = 13;
+constexpr std::uint8_t Count = 14;
 } // namespace WireTag
+
+// Resolution of the compact tags: 1/kFloatScale for floats, 1/kVectorScale for vectors.
+constexpr float kFloatScale = 1000.0f;
+constexpr float kVectorScale = 100.0f;
+
+// The tag a value travels under (`compact`: rounded where its type allows).
+std::uint8_t wireTag(const Value& v, bool compact);
+// The tag under which a changed value is sent against a value that had `tag`: the
+// payload-free zero and identity tags give their full form. Bools have no payload
+// (a changed bool is the other one).
+std::uint8_t changedTag(std::uint8_t tag);
+// Tags that hold the same type in the same form, so a value may change from one to the other.
+bool sameWireKind(std::uint8_t a, std::uint8_t b);
 
 } // namespace Tolvane::Platform::Net

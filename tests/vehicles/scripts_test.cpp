@@ -252,5 +252,39 @@ TEST_F(VehiclesTest, RepairPointJumpTakesTheNearestFirstFoundAndReleasesAfterATe
     for (auto* w : car->getComponentsInChildren<VehicleWheelCollider>(true)) EXPECT_TRUE(w->enabled());
 }
 
+TEST_F(VehiclesTest, RemoteCopyNeverTakesANonFiniteState) {
+    GameManager::instance().gameType = Enums::GameType::Online;
+    GameObject* car = spawnCar("Vehicles/BMW850", {0, 0.2f, 0});
+    auto* rv = networkObject<RemoteVehicle>(2001);
+    rv->Init(car, false);
+    steps(1);
+    auto deliver = [&](Platform::Vector3 position, Platform::Vector3 velocity) {
+        VehicleRecord r;
+        r.controller.cambers.assign(rv->cambers.size(), 0.0f);
+        r.controller.gasInput = 0.5f;
+        r.position = position;
+        r.rotation = {0, 0, 0, 1};
+        r.velocity = velocity;
+        Net::NetStream w = Net::NetStream::writer();
+        writeVehicleRecord(w, r, rv->recordShape());
+        Net::NetStream s = Net::NetStream::reader(w.values());
+        rv->onSerializeView(s, through(2001));
+    };
+    deliver({3, 1, 4}, {10, 0, 0});
+    ASSERT_EQ(rv->correctPlayerPos, (Platform::Vector3{3, 1, 4}));
+    const float nan = std::nanf("");
+    LogCapture log;
+    deliver({nan, 1, 4}, {10, 0, 0});
+    deliver({3, 1, 4}, {0, 0, INFINITY});
+    EXPECT_TRUE(log.contains("view 2001 skipped: a non-finite or absurd position"));
+    EXPECT_TRUE(log.contains("view 2001 skipped: a non-finite or absurd velocity"));
+    EXPECT_EQ(rv->correctPlayerPos, (Platform::Vector3{3, 1, 4}));
+    EXPECT_EQ(rv->currentVelocity, (Platform::Vector3{10, 0, 0}));
+    // The blend carries on from the last good state: the car stays finite.
+    for (int i = 0; i < 10; ++i) rv->blendStep(static_cast<float>(Platform::Time::time()), 0.02f);
+    const Platform::Vector3 p = car->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+}
+
 } // namespace
 } // namespace Tolvane::Testing
