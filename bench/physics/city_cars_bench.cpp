@@ -23,7 +23,7 @@ using namespace Tolvane::Platform;
 namespace {
 
 std::string assetsDir() {
-    return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets").string();
+    return std::string(TOLVANE_DEFAULT_ASSETS);
 }
 
 struct City {

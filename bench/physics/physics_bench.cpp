@@ -23,7 +23,7 @@ namespace {
 constexpr int kGroundLayer = 12;
 
 std::string assetsDir() {
-    return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets").string();
+    return std::string(TOLVANE_DEFAULT_ASSETS);
 }
 
 // One of the game's car templates (assets/Vehicles): body, cabin, contact zones and

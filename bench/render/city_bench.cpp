@@ -24,7 +24,7 @@ using namespace Tolvane;
 using namespace Tolvane::Platform;
 
 std::string assetsDir() {
-    return std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets").string();
+    return std::string(TOLVANE_DEFAULT_ASSETS);
 }
 
 void standInLook(GameObject* car, Color paint) {

@@ -1,10 +1,10 @@
 // One frame of free driving on the city world: the session, the in-game pages, the
 // dashboard, the player's car under full throttle and the physics. The dashboard's
-// texts and needle are also checked for allocations per frame (counted by the
-// global new below, which takes its memory from malloc).
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// texts and needle are also checked for allocations per frame (bench/support/CountingNew.h).
 
 #include <benchmark/benchmark.h>
+
+#include "bench/support/CountingNew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -19,22 +19,10 @@
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/input/Input.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
 #include "session/ui/DashboardScript.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -71,8 +59,26 @@ void BM_FreeDrivingFrame(benchmark::State& state) {
         state.SkipWithError("the session made no car");
         return;
     }
-    for (auto _ : state) s.engine->frame(1.0f / 60.0f);
-    state.counters["car_kmh"] = GameManager::instance().carController->speed;
+    // Back to the start every 5 s of driving, so that the car keeps driving the
+    // street instead of leaving the city or standing against a wall.
+    CarController* car = GameManager::instance().carController.get();
+    const Vector3 from = car->gameObject().position();
+    const Quaternion heading = car->gameObject().rotation();
+    long frames = 0;
+    double speeds = 0;
+    for (auto _ : state) {
+        if (++frames % 300 == 0) {
+            state.PauseTiming();
+            car->gameObject().position(from);
+            car->gameObject().rotation(heading);
+            car->rigid()->velocity({0, 0, 0});
+            car->rigid()->angularVelocity({0, 0, 0});
+            state.ResumeTiming();
+        }
+        s.engine->frame(1.0f / 60.0f);
+        speeds += car->speed;
+    }
+    state.counters["mean_kmh"] = frames ? speeds / static_cast<double>(frames) : 0.0;
 }
 BENCHMARK(BM_FreeDrivingFrame)->Unit(benchmark::kMicrosecond);
 
@@ -86,16 +92,15 @@ void BM_DashboardUpdate(benchmark::State& state) {
         return;
     }
     long frames = 0;
-    g_allocations = 0;
-    g_counting = true;
+    Bench::startCounting();
     for (auto _ : state) {
         car->speed = static_cast<float>(frames % 200);
         car->engineRPM = static_cast<float>(frames % 7000);
         dash->update();
         ++frames;
     }
-    g_counting = false;
-    state.counters["allocations_per_frame"] = frames ? static_cast<double>(g_allocations.load()) / frames : 0.0;
+    const long allocations = Bench::stopCounting();
+    state.counters["allocations_per_frame"] = frames ? static_cast<double>(allocations) / frames : 0.0;
 }
 BENCHMARK(BM_DashboardUpdate);
 

@@ -1,10 +1,10 @@
 // The remote blend of seven remote cars in one physics step: position prediction,
 // rotation blend and every mirrored value written into the controllers and wheels.
-// The global new below counts allocations; it takes its memory from malloc, which
-// g++ cannot see through once it inlines the pair, so its mismatch warning is off here.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+// Allocations are counted (bench/support/CountingNew.h).
 
 #include <benchmark/benchmark.h>
+
+#include "bench/support/CountingNew.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -21,19 +21,6 @@
 #include "vehicles/RemoteVehicle.h"
 
 namespace {
-std::atomic<long> g_allocations{0};
-bool g_counting = false;
-} // namespace
-
-void* operator new(std::size_t n) {
-    if (g_counting) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace Tolvane;
 using namespace Tolvane::Platform;
@@ -42,7 +29,7 @@ void BM_RemoteBlendSevenCars(benchmark::State& state) {
     Log::consoleLevel(LogLevel::Error);
     Engine engine;
     Worlds::createEmpty("Bench");
-    Resources::root(std::filesystem::weakly_canonical(std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "assets").string());
+    Resources::root(std::string(TOLVANE_DEFAULT_ASSETS));
     Worlds::loadBuildList();
     GameManager::instance().gameType = Enums::GameType::Online;
     const char* models[] = {"Vehicles/BMW3", "Vehicles/BMW850", "Vehicles/BMWTURBO", "Vehicles/BMWM3E46",
@@ -68,16 +55,15 @@ void BM_RemoteBlendSevenCars(benchmark::State& state) {
         cars.push_back(rv);
     }
     float now = 1;
-    g_allocations = 0;
-    g_counting = true;
+    Bench::startCounting();
     for (auto _ : state) {
         now += 0.02f;
         for (RemoteVehicle* rv : cars) rv->blendStep(now, 0.02f);
         benchmark::ClobberMemory();
     }
-    g_counting = false;
+    const long allocations = Bench::stopCounting();
     state.counters["allocations_per_step"] =
-        benchmark::Counter(static_cast<double>(g_allocations.load()) / static_cast<double>(state.iterations()));
+        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["target_us"] = 20;
 }
 BENCHMARK(BM_RemoteBlendSevenCars)->Unit(benchmark::kMicrosecond);
