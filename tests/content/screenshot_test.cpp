@@ -6,6 +6,7 @@
 
 #include "content/models/CarModels.h"
 #include "content/models/IconStudio.h"
+#include "support/driver_leaks.h"
 #include "content_fixture.h"
 
 namespace Tolvane::Testing {
@@ -29,6 +30,7 @@ TEST(ContentScreenshotTest, ACarShowsItsBodyColour) {
     Content::IconStudio studio;
     std::string message;
     if (!studio.open(gameAssets(), 160, message)) GTEST_SKIP() << "no GL context: " << message;
+    pinLoadedLibraries(); // the leak report must still name the GL driver after it closes
     for (const char* name : {"BMW3", "BMWTURBO"}) {
         const Content::CarDesign* d = Content::findCarDesign(name);
         ASSERT_NE(d, nullptr);

@@ -17,7 +17,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
-#include "frontend/driver_leaks.h"
+#include "support/driver_leaks.h"
 #include "frontend/scoped_env.h"
 #include "support/test_support.h"
 

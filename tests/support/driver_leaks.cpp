@@ -1,5 +1,5 @@
-// The leak checker of sanitizer builds reads its suppressions for this test program here.
-#include "frontend/driver_leaks.h"
+// The leak checker of sanitizer builds reads its suppressions for every test program here.
+#include "support/driver_leaks.h"
 
 #include <dlfcn.h>
 #include <link.h>
