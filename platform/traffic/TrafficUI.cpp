@@ -78,6 +78,7 @@ void TrafficPauseMenu::onResume() {
 void TrafficPauseMenu::onRestart() {
     auto& s = trafficServices();
     if (s.buttonSound && !(s.soundOff && s.soundOff())) s.buttonSound();
+    paused = false;
     Time::timeScale(1);
     if (s.hideBanner) s.hideBanner();
     if (s.interstitial) s.interstitial("retry_traffic");
@@ -87,6 +88,7 @@ void TrafficPauseMenu::onRestart() {
 void TrafficPauseMenu::onMainMenu() {
     auto& s = trafficServices();
     if (s.buttonSound && !(s.soundOff && s.soundOff())) s.buttonSound();
+    paused = false;
     Time::timeScale(1);
     if (s.hideBanner) s.hideBanner();
     if (s.interstitial) s.interstitial("from_traffic_to_garage");
