@@ -74,6 +74,8 @@ void CarController::visitFields(FieldVisitor& v) {
     v.field("engineRunning", engineRunning);
     v.field("lowBeamHeadLightsOn", lowBeamHeadLightsOn);
     v.field("highBeamHeadLightsOn", highBeamHeadLightsOn);
+    v.field("lightsObject", lightsObject);
+    v.field("trafficHandling", trafficHandling);
     v.field("applyEngineTorqueToExtraRearWheelColliders", applyEngineTorqueToExtraRearWheelColliders);
     v.field("_wheelTypeChoise", _wheelTypeChoise);
     v.field("biasedWheelTorque", biasedWheelTorque);
@@ -307,6 +309,10 @@ void CarController::readDriver() {
         steerInput = in.steer;
         handbrakeInput = in.handbrake;
         boostInput = in.boost;
+        if (trafficHandling && VehicleKit::trafficMode()) {
+            steerInput *= 1.0f - 0.6f * Mathf::clamp01(speed / 200.0f);
+            handbrakeInput = 0;
+        }
     }
 }
 
@@ -391,6 +397,28 @@ void CarController::updateLights(float dt) {
     indicatorBlinkOn = indicatorsOn != IndicatorsOn::Off && std::fmod(indicatorTimer_, 1.0f) < 0.5f;
     brakeLightsOn = (direction >= 0 ? brakeInput : gasInput) > 0.1f || handbrakeInput > 0.1f;
     reverseLightsOn = direction < 0;
+    if (!lightsLookedUp_) {
+        lightsLookedUp_ = true;
+        const std::string& name = lightsObject.empty() ? std::string("Lights") : lightsObject;
+        std::vector<GameObject*> open{&gameObject()};
+        while (!open.empty() && !lights_) {
+            GameObject* g = open.back();
+            open.pop_back();
+            for (GameObject* ch : g->children()) {
+                if (ch->name() == name) {
+                    lights_ = ch;
+                    break;
+                }
+                open.push_back(ch);
+            }
+        }
+        if (!lights_ && !lightsObject.empty())
+            Log::warning("CarController on \"" + gameObject().name() + "\": no lights object \"" + lightsObject + "\"");
+    }
+    if (GameObject* lights = lights_.get()) {
+        const bool on = lowBeamHeadLightsOn || highBeamHeadLightsOn;
+        if (lights->activeSelf() != on) lights->setActive(on);
+    }
 }
 
 void CarController::startEngine() {

@@ -23,6 +23,7 @@
 // compression difference, engine inertia kg·m² at the crank, delays seconds.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     bool lowBeamHeadLightsOn = false;
     bool highBeamHeadLightsOn = false;
     IndicatorsOn indicatorsOn = IndicatorsOn::Off;
+    // The object below the car that is switched on while a head-light beam is on
+    // (empty: the one named "Lights").
+    std::string lightsObject;
 
     // --- drive layout ---
     bool applyEngineTorqueToExtraRearWheelColliders = true;
@@ -121,6 +125,9 @@ public:
     bool canControl = true;
     bool externalController = false;
     bool useFuelConsumption = false;
+    // The highway handling, in force while the vehicle kit is in traffic mode: the
+    // player's steering eases with speed and the hand brake is off.
+    bool trafficHandling = false;
 
     // --- further settings ---
     float steerAngle = 40;            // steering lock at rest
@@ -255,6 +262,8 @@ private:
     float indicatorTimer_ = 0;
     float wheelbase_ = 2.6f;
     float baseAngularDrag_ = -1;
+    Ref<GameObject> lights_;
+    bool lightsLookedUp_ = false;
 };
 
 } // namespace Tolvane::Platform

@@ -22,6 +22,7 @@ struct KitState {
     HandlingPreset preset = HandlingPreset::Standard;
     HandlingSettings settings;
     bool locked = false;
+    bool traffic = false;
     MobileControlMode mode = MobileControlMode::Buttons;
     Ref<DrivingButton> gasButton, brakeButton;
     float tilt = 0;
@@ -122,6 +123,8 @@ void VehicleKit::setHandlingPreset(HandlingPreset preset) {
 const HandlingSettings& VehicleKit::handlingSettings() { return kit().settings; }
 
 bool VehicleKit::controlsLocked() { return kit().locked; }
+bool VehicleKit::trafficMode() { return kit().traffic; }
+void VehicleKit::setTrafficMode(bool on) { kit().traffic = on; }
 
 void VehicleKit::setControlsLocked(bool locked) { kit().locked = locked; }
 

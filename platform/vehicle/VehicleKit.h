@@ -77,6 +77,10 @@ public:
     static const HandlingSettings& handlingSettings();
     static HandlingSettings presetSettings(HandlingPreset preset);
 
+    // --- traffic mode (the highway handling of cars with trafficHandling) ---
+    static bool trafficMode();
+    static void setTrafficMode(bool on);
+
     // --- controls ---
     // While locked the player cannot steer, accelerate or brake.
     static bool controlsLocked();
