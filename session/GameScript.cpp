@@ -13,6 +13,9 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/net/Network.h"
+#include "input/bicycle/BicyclePositionScript.h"
+#include "platform/bicycle/Bicycle.h"
+#include "platform/character/ThirdPerson.h"
 #include "platform/vehicle/CarCamera.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleKit.h"
@@ -200,6 +203,78 @@ void GameScript::update() {
     } else if (_airTimerStarted && (!allWheelsInAir() || _bodyIsTouchingGround)) {
         stopAirTimer();
     }
+}
+
+// ---------------------------------------------------------------- walking and riding
+
+Platform::Quaternion GameScript::characterFacing(Platform::Quaternion placement) {
+    // Only the y of the placement's quaternion is kept; the engine normalises it (a
+    // placement with no turn gives the identity).
+    return Platform::Quaternion{0, placement.y, 0, 0}.normalized();
+}
+
+void GameScript::setCharacter(bool state, GameObject* playerPosition) {
+    if (state) {
+        if (!dynamicCharacter) {
+            Log::warning("setCharacter: no walking character template");
+        } else if (!playerPosition) {
+            Log::warning("setCharacter: no place to put the walking character");
+        } else if (GameObject* person = dynamicCharacter->instantiate(playerPosition->position(),
+                                                                      characterFacing(playerPosition->rotation()))) {
+            if (GameObject* old = currentCharacter.get(); old && old != person) GameObject::destroy(old);
+            currentCharacter = person;
+            person->setActive(true);
+            if (auto* walker = person->getComponent<Platform::ThirdPersonCharacter>())
+                if (charCamera) walker->cameraTransform = charCamera.get();
+        }
+    } else if (GameObject* person = currentCharacter.get()) {
+        GameObject::destroy(person);
+        currentCharacter.reset();
+    }
+    if (vehicleCamera) vehicleCamera->setActive(!state);
+    if (charCamera) {
+        charCamera->setActive(state);
+        if (auto* follow = charCamera->getComponent<Platform::ThirdPersonCamera>(); follow && state)
+            follow->setTarget(currentCharacter.get());
+    }
+}
+
+void GameScript::setBicycle(Bicycle::BicyclePositionScript* bicyclePosition) {
+    if (!bicyclePosition) return;
+    currentBicyclePosition = bicyclePosition;
+    GameObject& stand = bicyclePosition->gameObject();
+    GameObject* bike = GameData::instance().getBicycleModel(stand.position(), stand.rotation());
+    Platform::BicycleController* controller = bike ? bike->getComponent<Platform::BicycleController>() : nullptr;
+    if (!controller) {
+        Log::error("setBicycle: no bicycle for the character " + PlayerModel::instance().character() +
+                   "; the stand stays");
+        if (bike) GameObject::destroy(bike);
+        bicyclePosition->setNewPosition(stand.position());
+        return;
+    }
+    currentBicycle = controller;
+    if (auto* ui = UI::GameUI::GameUIController::instance()) ui->setBicycle(true, controller->input());
+    setCharacter(false, nullptr);
+}
+
+void GameScript::unsetBicycle() {
+    Platform::BicycleController* bike = currentBicycle.get();
+    if (!bike) {
+        Log::warning("unsetBicycle: no bicycle is ridden");
+        return;
+    }
+    if (auto* ui = UI::GameUI::GameUIController::instance()) ui->setBicycle(false, nullptr);
+    GameObject* playerPoint = nullptr;
+    if (Bicycle::BicyclePositionScript* stand = currentBicyclePosition.get()) {
+        stand->setNewPosition(bike->gameObject().position());
+        playerPoint = stand->setPlayerPosition.get();
+        if (!playerPoint) playerPoint = &stand->gameObject();
+    }
+    GameObject* bikeObject = &bike->gameObject();
+    // A stand gone with its world still lets the rider off where the bicycle stands.
+    setCharacter(true, playerPoint ? playerPoint : bikeObject);
+    GameObject::destroy(bikeObject);
+    currentBicycle.reset();
 }
 
 // ---------------------------------------------------------------- online results

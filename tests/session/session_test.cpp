@@ -130,7 +130,7 @@ TEST_F(SessionTest, InitUIElementsShowsExactlyTheElementsOfTheGameType) {
     ui->initUIElements(GameType::Online);
     EXPECT_TRUE(child("Canvas/Pages/GameUI/Timer")->activeSelf());
     EXPECT_FALSE(child("Canvas/Pages/GameUI/Money")->activeSelf());
-    EXPECT_FALSE(child("Canvas/Pages/GameUI/Walk")->activeSelf());
+    EXPECT_FALSE(child("Canvas/Pages/GameUI/Controls/MainUI/Walk")->activeSelf());
     EXPECT_TRUE(child("Canvas/Pages/GameUI/Drift")->activeSelf());
     // An element whose object is gone is left alone.
     GameObject::destroy(child("Canvas/Pages/GameUI/Timer"));
@@ -274,8 +274,9 @@ TEST_F(SessionTest, EngineBalanceSetsTheDriveLayoutAndIsStoredForTheCar) {
 
 TEST_F(SessionTest, TheFifthResetInAWindowMovesTheCarToTheRepairPoint) {
     enter();
-    GameObject* repair = GameObject::create("RepairPoint");
-    repair->tag("RepairPoint");
+    // The world's own repair point, moved far away from the start.
+    GameObject* repair = Worlds::findWithTag("RepairPoint");
+    ASSERT_NE(repair, nullptr);
     repair->position({300, 5, 300});
     for (int press = 1; press <= 4; ++press) {
         ui->onRefresh();
