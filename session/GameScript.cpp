@@ -234,8 +234,13 @@ void GameScript::setCharacter(bool state, GameObject* playerPosition) {
     if (vehicleCamera) vehicleCamera->setActive(!state);
     if (charCamera) {
         charCamera->setActive(state);
-        if (auto* follow = charCamera->getComponent<Platform::ThirdPersonCamera>(); follow && state)
+        // Behind the character as it starts, then at that fixed heading: the walking
+        // stick and keys steer relative to the camera, which must not turn with them.
+        if (auto* follow = charCamera->getComponent<Platform::ThirdPersonCamera>(); follow && state) {
+            follow->followHeading = false;
+            if (GameObject* person = currentCharacter.get()) follow->yaw = person->eulerAngles().y;
             follow->setTarget(currentCharacter.get());
+        }
     }
 }
 

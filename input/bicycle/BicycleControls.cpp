@@ -1,5 +1,6 @@
 #include "input/bicycle/BicycleControls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Core.h"
@@ -33,8 +34,9 @@ void BicycleJoystick::refresh(bool state) {
 void BicycleJoystick::update() {
     Platform::controlHub* hub = outsideControls.get();
     if (!hub) return;
-    hub->Horizontal = Horizontal();
-    hub->Vertical = Vertical();
+    // The keyboard (or a gamepad) rides too: its axes add to the stick's.
+    hub->Horizontal = std::clamp(Horizontal() + Platform::Input::getAxis("Horizontal"), -1.0f, 1.0f);
+    hub->Vertical = std::clamp(Vertical() + Platform::Input::getAxis("Vertical"), -1.0f, 1.0f);
 }
 
 void BicycleJoystick::onPointerDown(const Platform::PointerEventData& e) {

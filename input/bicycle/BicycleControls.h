@@ -2,8 +2,9 @@
 // The on-screen controls of the bicycle; both write the bicycle's control hub.
 //
 // BicycleJoystick: a fixed joystick that jumps to where the finger goes down and
-// writes its value to the hub every frame (x steering, y pedalling); letting go
-// hides it and puts the hub at rest at once.
+// writes its value to the hub every frame (x steering, y pedalling), plus the axes
+// "Horizontal" and "Vertical" of the keyboard and gamepad; letting go hides it and
+// puts the hub at rest at once.
 //
 // VirtualJoystic: two sticks on one touch area: the right half of the screen pedals
 // and steers, the bottom-left corner (below 170 pixels) shifts the rider's mass. A
