@@ -129,3 +129,73 @@ TEST_F(BicycleControlsTest, TheBicycleStickJumpsToTheFingerDrivesTheHubAndReleas
 
 } // namespace
 } // namespace Tolvane::Testing
+
+#include "input/bicycle/WalkingScripts.h"
+#include "platform/animation/Animator.h"
+#include "platform/physics/CharacterController.h"
+
+namespace Tolvane::Testing {
+namespace {
+
+// The first-person walker covers the same ground in a second at any frame rate, runs
+// 1.6 times as fast, and holds the camera's pitch to 70 degrees while it accumulates.
+TEST_F(BicycleControlsTest, TheFirstPersonWalkerWalksPerSecondAndHoldsThePitchShown) {
+    flatGround();
+    struct Case {
+        float dt;
+        bool run;
+        float metres;
+    } cases[] = {{1.0f / 30, false, 10}, {1.0f / 120, false, 10}, {1.0f / 60, true, 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dt);
+        GameObject* o = GameObject::create("Walker");
+        o->position({0, 1, 0});
+        auto* mover = o->addComponent<CharacterController>();
+        mover->radius = 0.3f;
+        mover->height = 1.8f;
+        GameObject* cam = GameObject::create("Camera");
+        cam->setParent(o, false);
+        auto* walker = o->addComponent<CharacterControl>();
+        frames(30); // settles on the ground
+        Input::holdAxis("Vertical", 1);
+        if (c.run) Input::keyEvent(KeyCode::LeftShift, true);
+        const float z = o->position().z;
+        frames(static_cast<int>(1.0f / c.dt + 0.5f), c.dt);
+        EXPECT_NEAR(o->position().z - z, c.metres, 0.5f);
+        EXPECT_EQ(walker->cam.get(), cam);
+        Input::releaseAll();
+        GameObject::destroy(o);
+        frames(1);
+    }
+    GameObject* o = GameObject::create("Looker");
+    GameObject* cam = GameObject::create("Camera");
+    cam->setParent(o, false);
+    auto* walker = o->addComponent<CharacterControl>();
+    frames(1);
+    EXPECT_EQ(Input::cursorLockState(), CursorLockMode::Locked);
+    walker->xRotation = -200;
+    frames(1);
+    float pitch = cam->localEulerAngles().x;
+    if (pitch > 180) pitch -= 360;
+    EXPECT_NEAR(pitch, -70.0f, 0.1f);
+    EXPECT_LT(walker->xRotation, -199.0f) << "the accumulated pitch keeps its value";
+}
+
+TEST_F(BicycleControlsTest, TheAxisAnimationFeedsAPositiveVerticalAndMovesPerFrame) {
+    GameObject* o = GameObject::create("Stroller");
+    auto* animator = o->addComponent<Animator>();
+    auto* anim = o->addComponent<PlayerAnimation>();
+    anim->animator = animator;
+    anim->moveSpeed = 0.1f;
+    frames(1);
+    Input::holdAxis("Vertical", -1);
+    frames(1);
+    const float z = o->position().z;
+    frames(10, 1.0f / 30);
+    EXPECT_FLOAT_EQ(animator->getFloat("Vertical"), 1.0f) << "backwards plays the forward walk";
+    EXPECT_NEAR(o->position().z - z, -1.0f, 1e-3f) << "a tenth of a metre a frame, backwards, at any frame time";
+    Input::releaseAll();
+}
+
+} // namespace
+} // namespace Tolvane::Testing

@@ -664,3 +664,31 @@ TEST_F(WalkingTest, StandsAreOffOutsideFreeDrivingAndForACarNotBought) {
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(WalkingTest, TheBicycleResetRaisesTheRestartForASecondWithItsButtonHidden) {
+    enter();
+    ui->onWalk();
+    person()->position(stand("BicycleStand_1")->position() + Vector3{0, 1, 0});
+    frames(3);
+    Platform::BicycleController* bike = session()->currentBicycle.get();
+    ASSERT_NE(bike, nullptr);
+    GameObject* button = ui->bicyclerefreshButton.get();
+    ASSERT_NE(button, nullptr);
+    // Knocked over and lifted again: upright where it lies.
+    bike->gameObject().rotation(Quaternion::euler(0, 0, 80));
+    ui->onBicycleRefresh();
+    EXPECT_TRUE(bike->input()->restartBike);
+    EXPECT_FALSE(button->activeSelf());
+    seconds(0.5f);
+    EXPECT_TRUE(bike->input()->restartBike) << "held for a second";
+    EXPECT_LT(std::abs(bike->lean()), 5.0f) << "the bicycle stands up";
+    seconds(0.6f);
+    EXPECT_FALSE(bike->input()->restartBike);
+    EXPECT_TRUE(button->activeSelf());
+}
+
+} // namespace
+} // namespace Tolvane::Testing
