@@ -273,7 +273,10 @@ void GameScript::unsetBicycle() {
     if (Bicycle::BicyclePositionScript* stand = currentBicyclePosition.get()) {
         stand->setNewPosition(bike->gameObject().position());
         playerPoint = stand->setPlayerPosition.get();
-        if (!playerPoint) playerPoint = &stand->gameObject();
+        if (!playerPoint) {
+            Log::warning("unsetBicycle: the stand " + stand->gameObject().name() + " has no setPlayerPosition; the rider gets off at the stand");
+            playerPoint = &stand->gameObject();
+        }
     }
     GameObject* bikeObject = &bike->gameObject();
     // A stand gone with its world still lets the rider off where the bicycle stands.
