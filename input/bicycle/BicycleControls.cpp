@@ -25,6 +25,8 @@ void BicycleJoystick::visitFields(Platform::FieldVisitor& v) {
 void BicycleJoystick::show(Platform::controlHub* hub) {
     outsideControls = hub;
     switchOn(true);
+    // The stick appears where a finger goes down.
+    if (background && !pressed()) background->gameObject().setActive(false);
 }
 
 void BicycleJoystick::refresh(bool state) {

@@ -98,8 +98,10 @@ TEST_F(BicycleControlsTest, TheBicycleStickJumpsToTheFingerDrivesTheHubAndReleas
     stick->show(hub);
     EXPECT_TRUE(stick->isOn()) << "show switches it on";
     frames(1);
+    EXPECT_FALSE(bg->activeSelf()) << "hidden until a finger goes down";
 
     finger(3, {150, 300}, TouchPhase::Began);
+    EXPECT_TRUE(bg->activeSelf());
     EXPECT_NEAR(bg->position().x, 150, 0.5f) << "the background comes to the finger";
     EXPECT_NEAR(bg->position().y, 300, 0.5f);
     EXPECT_NEAR(hub->Vertical, 0.0f, 1e-4f);
