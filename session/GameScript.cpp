@@ -13,6 +13,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/net/Network.h"
+#include "platform/physics/CharacterController.h"
 #include "input/bicycle/BicyclePositionScript.h"
 #include "platform/bicycle/Bicycle.h"
 #include "platform/character/ThirdPerson.h"
@@ -222,6 +223,11 @@ void GameScript::setCharacter(bool state, GameObject* playerPosition) {
         } else if (GameObject* person = dynamicCharacter->instantiate(playerPosition->position(),
                                                                       characterFacing(playerPosition->rotation()))) {
             if (GameObject* old = currentCharacter.get(); old && old != person) GameObject::destroy(old);
+            // The point is where the feet go: the walker's origin is the middle of its
+            // capsule, which must not start in the ground it would then never leave.
+            if (auto* mover = person->getComponent<Platform::CharacterController>())
+                person->position(playerPosition->position() +
+                                 Platform::Vector3{0, mover->height * person->lossyScale().y * 0.5f + mover->skinWidth, 0});
             currentCharacter = person;
             person->setActive(true);
             if (auto* walker = person->getComponent<Platform::ThirdPersonCharacter>())

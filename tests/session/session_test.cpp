@@ -528,7 +528,9 @@ TEST_F(WalkingTest, LeavingTheCarWalksOnTheGroundAndGettingBackInDrivesAgain) {
 
     ui->onWalk();
     ASSERT_NE(person(), nullptr) << "out of the car";
-    EXPECT_LT((person()->position() - exitPoint->position()).magnitude(), 0.01f) << "at the car's exit point";
+    const Vector3 offset = person()->position() - exitPoint->position();
+    EXPECT_LT(std::abs(offset.x) + std::abs(offset.z), 0.01f) << "at the car's exit point";
+    EXPECT_NEAR(offset.y, 0.9f, 0.05f) << "standing on it: the point is where the feet go";
     EXPECT_FALSE(vehicleCam->activeSelf());
     EXPECT_TRUE(charCam->activeSelf());
     EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/CharacterUI"));
@@ -548,7 +550,7 @@ TEST_F(WalkingTest, LeavingTheCarWalksOnTheGroundAndGettingBackInDrivesAgain) {
     auto ground = Physics::raycast(person()->position(), {0, -1, 0}, 5, Physics::kDefaultRaycastLayers,
                                    QueryTriggerInteraction::Ignore, nullptr);
     ASSERT_TRUE(ground) << "above the ground";
-    EXPECT_LT(ground->distance, 1.2f) << "standing on it, not floating";
+    EXPECT_NEAR(ground->distance, 0.9f, 0.1f) << "standing on it: neither floating nor sunk into it";
 
     Ref<GameObject> walker = person();
     ui->onWalk();
@@ -612,7 +614,9 @@ TEST_F(WalkingTest, AStandHandsABicycleAndLeavingItMovesTheStandThere) {
     EXPECT_LT((first->position() - leftAt).magnitude(), 0.01f) << "the stand stands where the bicycle stood";
     ASSERT_NE(person(), nullptr);
     auto* script = first->getComponent<Bicycle::BicyclePositionScript>();
-    EXPECT_LT((person()->position() - script->setPlayerPosition->position()).magnitude(), 0.3f);
+    const Vector3 off = person()->position() - script->setPlayerPosition->position();
+    EXPECT_LT(std::abs(off.x) + std::abs(off.z), 0.01f) << "off at the stand's player point";
+    EXPECT_NEAR(off.y, 0.9f, 0.05f);
     EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/CharacterUI"));
 
     // Standing in it again does not take the bicycle; walking out and back in does, there.
