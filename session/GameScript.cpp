@@ -13,6 +13,10 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/net/Network.h"
+#include "platform/physics/CharacterController.h"
+#include "input/bicycle/BicyclePositionScript.h"
+#include "platform/bicycle/Bicycle.h"
+#include "platform/character/ThirdPerson.h"
 #include "platform/vehicle/CarCamera.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleKit.h"
@@ -200,6 +204,91 @@ void GameScript::update() {
     } else if (_airTimerStarted && (!allWheelsInAir() || _bodyIsTouchingGround)) {
         stopAirTimer();
     }
+}
+
+// ---------------------------------------------------------------- walking and riding
+
+Platform::Quaternion GameScript::characterFacing(Platform::Quaternion placement) {
+    // Only the y of the placement's quaternion is kept; the engine normalises it (a
+    // placement with no turn gives the identity).
+    return Platform::Quaternion{0, placement.y, 0, 0}.normalized();
+}
+
+void GameScript::setCharacter(bool state, GameObject* playerPosition) {
+    if (state) {
+        if (!dynamicCharacter) {
+            Log::warning("setCharacter: no walking character template");
+        } else if (!playerPosition) {
+            Log::warning("setCharacter: no place to put the walking character");
+        } else if (GameObject* person = dynamicCharacter->instantiate(playerPosition->position(),
+                                                                      characterFacing(playerPosition->rotation()))) {
+            if (GameObject* old = currentCharacter.get(); old && old != person) GameObject::destroy(old);
+            // The point is where the feet go: the walker's origin is the middle of its
+            // capsule, which must not start in the ground it would then never leave.
+            if (auto* mover = person->getComponent<Platform::CharacterController>())
+                person->position(playerPosition->position() +
+                                 Platform::Vector3{0, mover->height * person->lossyScale().y * 0.5f + mover->skinWidth, 0});
+            currentCharacter = person;
+            person->setActive(true);
+            if (auto* walker = person->getComponent<Platform::ThirdPersonCharacter>())
+                if (charCamera) walker->cameraTransform = charCamera.get();
+        }
+    } else if (GameObject* person = currentCharacter.get()) {
+        GameObject::destroy(person);
+        currentCharacter.reset();
+    }
+    if (vehicleCamera) vehicleCamera->setActive(!state);
+    if (charCamera) {
+        charCamera->setActive(state);
+        // Behind the character as it starts, then at that fixed heading: the walking
+        // stick and keys steer relative to the camera, which must not turn with them.
+        if (auto* follow = charCamera->getComponent<Platform::ThirdPersonCamera>(); follow && state) {
+            follow->followHeading = false;
+            if (GameObject* person = currentCharacter.get()) follow->yaw = person->eulerAngles().y;
+            follow->setTarget(currentCharacter.get());
+        }
+    }
+}
+
+void GameScript::setBicycle(Bicycle::BicyclePositionScript* bicyclePosition) {
+    if (!bicyclePosition) return;
+    currentBicyclePosition = bicyclePosition;
+    GameObject& stand = bicyclePosition->gameObject();
+    GameObject* bike = GameData::instance().getBicycleModel(stand.position(), stand.rotation());
+    Platform::BicycleController* controller = bike ? bike->getComponent<Platform::BicycleController>() : nullptr;
+    if (!controller) {
+        Log::error("setBicycle: no bicycle for the character " + PlayerModel::instance().character() +
+                   "; the stand stays");
+        if (bike) GameObject::destroy(bike);
+        bicyclePosition->setNewPosition(stand.position());
+        return;
+    }
+    currentBicycle = controller;
+    if (auto* ui = UI::GameUI::GameUIController::instance()) ui->setBicycle(true, controller->input());
+    setCharacter(false, nullptr);
+}
+
+void GameScript::unsetBicycle() {
+    Platform::BicycleController* bike = currentBicycle.get();
+    if (!bike) {
+        Log::warning("unsetBicycle: no bicycle is ridden");
+        return;
+    }
+    if (auto* ui = UI::GameUI::GameUIController::instance()) ui->setBicycle(false, nullptr);
+    GameObject* playerPoint = nullptr;
+    if (Bicycle::BicyclePositionScript* stand = currentBicyclePosition.get()) {
+        stand->setNewPosition(bike->gameObject().position());
+        playerPoint = stand->setPlayerPosition.get();
+        if (!playerPoint) {
+            Log::warning("unsetBicycle: the stand " + stand->gameObject().name() + " has no setPlayerPosition; the rider gets off at the stand");
+            playerPoint = &stand->gameObject();
+        }
+    }
+    GameObject* bikeObject = &bike->gameObject();
+    // A stand gone with its world still lets the rider off where the bicycle stands.
+    setCharacter(true, playerPoint ? playerPoint : bikeObject);
+    GameObject::destroy(bikeObject);
+    currentBicycle.reset();
 }
 
 // ---------------------------------------------------------------- online results

@@ -17,7 +17,12 @@
 #include "platform/engine/Routine.h"
 
 namespace Tolvane::Platform {
+class BicycleController;
 class Template;
+} // namespace Tolvane::Platform
+
+namespace Tolvane::Bicycle {
+class BicyclePositionScript;
 }
 
 namespace Tolvane {
@@ -47,8 +52,9 @@ public:
     bool _airTimerStarted = false;
     std::array<bool, 8> _wheelsInAir{true, true, true, true, true, true, true, true};
     bool _bodyIsTouchingGround = false;
-    // The bicycle being ridden (none while driving or walking).
-    Platform::Ref<Platform::GameObject> currentBicycle;
+    // The bicycle being ridden (none while driving or walking) and the stand it came from.
+    Platform::Ref<Platform::BicycleController> currentBicycle;
+    Platform::Ref<Bicycle::BicyclePositionScript> currentBicyclePosition;
 
     std::vector<Platform::Ref<Platform::GameObject>> startPositionArray;
     int startPosIndex = 0;
@@ -86,6 +92,17 @@ public:
     static int wheelIndex(std::string_view wheelName);
     // What a flight of `seconds` pays.
     static int airTimeMoney(float seconds);
+
+    // Walking and riding. setCharacter(true, point) puts a walking character at the
+    // point (facing by the y of the point's rotation quaternion alone) and switches to
+    // the character camera; setCharacter(false) removes it and brings the vehicle
+    // camera back. setBicycle swaps the character for a bicycle at the stand;
+    // unsetBicycle leaves it, the stand moving to where it was left.
+    void setCharacter(bool state, Platform::GameObject* playerPosition);
+    void setBicycle(Bicycle::BicyclePositionScript* bicyclePosition);
+    void unsetBicycle();
+    // The rotation a new walking character gets from its placement's rotation.
+    static Platform::Quaternion characterFacing(Platform::Quaternion placement);
 
     // Online results: a popup shown once, the pay or the loss, and the garage 3 s later.
     void showWinPopup(int ignorethis);

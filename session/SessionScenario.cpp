@@ -1,11 +1,13 @@
 // Scenario values of a session, as a player sees them: "car.health" (the local car's
 // health, "none" without one), "player.mode" ("car", "walking" or "bicycle"),
+// "bicycle.speed" (the ridden bicycle's km/h, "none" without one),
 // "session.controls" ("open" or "closed") and "dashboard.speed" (the number shown).
 #include <cstdio>
 #include <optional>
 #include <string>
 
 #include "core/GameManager.h"
+#include "platform/bicycle/Bicycle.h"
 #include "platform/engine/World.h"
 #include "platform/runner/Scenario.h"
 #include "platform/vehicle/CarController.h"
@@ -34,6 +36,14 @@ bool registerSessionValues() {
         auto* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr;
         if (script && script->walkBool) return std::string("walking");
         return std::string(car ? "car" : "none");
+    });
+    Scenario::addValue("bicycle.speed", []() -> std::optional<std::string> {
+        GameScript* session = GameManager::instance().gameScript.get();
+        Platform::BicycleController* bike = session ? session->currentBicycle.get() : nullptr;
+        if (!bike) return std::string("none");
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.1f", bike->speed());
+        return std::string(buf);
     });
     Scenario::addValue("session.controls", []() -> std::optional<std::string> {
         return std::string(GameScript::inputsOpen() ? "open" : "closed");

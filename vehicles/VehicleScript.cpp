@@ -6,6 +6,8 @@
 #include "platform/engine/Core.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleWheelCollider.h"
+#include "session/GameScript.h"
+#include "session/ui/GameUIController.h"
 
 namespace Tolvane {
 
@@ -27,10 +29,15 @@ void VehicleScript::start() {
 
 void VehicleScript::walkOrDrive() {
     walkBool = !walkBool;
-    // The session's get-out/get-in and the in-game control pages (CharacterUIScript,
-    // MainUIScript) come with the session; until then the switch is only logged.
-    Platform::Log::info(std::string("walkOrDrive: ") + (walkBool ? "walking" : "driving") +
-                        (walk ? " at " + walk->name() : std::string()));
+    if (GameScript* session = GameManager::instance().gameScript.get()) session->setCharacter(walkBool, walk.get());
+    else Platform::Log::warning("walkOrDrive: no session to put the driver out or in");
+    using namespace UI::GameUI;
+    if (GameUIController* ui = GameUIController::instance()) {
+        if (walkBool) ui->changeUI<CharacterUIScript>();
+        else ui->changeUI<MainUIScript>();
+    }
+    // A car left standing does not drive off with the walker's keys.
+    if (auto* car = gameObject().getComponent<Platform::CarController>()) car->canControl = !walkBool;
 }
 
 void VehicleScript::goToNearChechkpoint() {

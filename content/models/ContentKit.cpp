@@ -264,12 +264,22 @@ json characterTemplate(const CharacterDesign& c) {
     torso["scale"] = vec({b, 1, 1});
     json legL = part("Leg_Left", {-0.1f * b, hip, 0}, "Leg", c.trousers);
     json legR = part("Leg_Right", {0.1f * b, hip, 0}, "Leg", c.trousers);
-    json model{{"name", "Model"}, {"layer", "Character"}, {"scale", vec({h, h, h})}, {"children", json::array({legL, legR, torso})}};
-    json camera{{"name", "Camera"}, {"layer", "Character"}, {"position", vec({0, 1.62f * h, 0.12f})}};
-    json collider{{"type", "BoxCollider"}, {"size", vec({0.6f * b, 1.8f * h, 0.4f})}, {"center", vec({0, 0.9f * h, 0})}};
+    // The object's origin is the middle of the walker's capsule: the body stands on
+    // the ground half its height below.
+    const float half = 0.9f * h;
+    json model{{"name", "Model"}, {"layer", "Character"}, {"position", vec({0, -half, 0})}, {"scale", vec({h, h, h})},
+               {"children", json::array({legL, legR, torso})}};
+    json camera{{"name", "Camera"}, {"layer", "Character"}, {"position", vec({0, 1.62f * h - half, 0.12f})}};
+    // The box is what a tap finds; a trigger, so that the walker does not stand on its own box.
+    json collider{{"type", "BoxCollider"}, {"isTrigger", true}, {"size", vec({0.6f * b, 1.8f * h, 0.4f})}};
+    json mover{{"type", "CharacterController"}, {"radius", 0.3}, {"height", num(1.8f * h)}};
+    json walker{{"type", "ThirdPersonCharacter"}, {"walkSpeed", 3}, {"animator", c.name}};
+    json animator{{"type", "Animator"}, {"parameters", json::array({{{"name", "Speed"}, {"value", 0}},
+                                                                   {{"name", "Vertical"}, {"value", 0}},
+                                                                   {{"name", "Horizontal"}, {"value", 0}}})}};
     return json{{"name", c.name},
                 {"layer", "Character"},
-                {"components", json::array({collider, {{"type", "CharacterPose"}}})},
+                {"components", json::array({collider, mover, walker, animator, {{"type", "CharacterPose"}}})},
                 {"children", json::array({model, camera})}};
 }
 
@@ -278,13 +288,32 @@ json bicycleTemplate(const CharacterDesign& c) {
         return json{{"name", name}, {"layer", "Character"}, {"position", vec(at)},
                     {"components", json::array({renderer(meshPath("Bicycles", mesh), col)})}};
     };
+    const std::string root = c.name + "_Bicycle";
     const Color dark{0.1f, 0.1f, 0.11f, 1};
-    return json{{"name", c.name + "_Bicycle"},
+    // The suspension mounts sit above the wheel models: at rest the wheels hang the
+    // suspension's travel below them, where the models are.
+    auto mount = [](const std::string& name, float z) {
+        return json{{"name", name}, {"layer", "Character"}, {"position", vec({0, 0.44f, z})},
+                    {"components", json::array({json{{"type", "WheelCollider"}, {"radius", 0.34}, {"mass", 3},
+                                                     {"suspensionDistance", 0.12}, {"spring", 12000}, {"damper", 1200}}})}};
+    };
+    json frame = part("Frame", {0, 0, 0}, "Frame", c.bicycle);
+    json body{{"name", "Body"}, {"layer", "Character"}, {"position", vec({0, 0.8f, 0})},
+              {"components", json::array({boxCollider({0.3f, 0.5f, 1.0f})})}};
+    json eyes{{"name", "Eyes"}, {"layer", "Character"},
+              {"components", json::array({json{{"type", "Camera"}, {"depth", 1}},
+                                          json{{"type", "BicycleCamera"}, {"bicycle", root}}})}};
+    return json{{"name", root},
                 {"layer", "Character"},
-                {"children", json::array({part("Frame", {0, 0, 0}, "Frame", c.bicycle),
-                                          part("FrontWheel", {0, 0.34f, 0.52f}, "Wheel", dark),
+                {"components", json::array({json{{"type", "Rigidbody"}, {"mass", 90}, {"centerOfMass", vec({0, 0.6f, 0})}},
+                                            json{{"type", "controlHub"}},
+                                            json{{"type", "BicycleController"}, {"frontWheel", root + "/FrontMount"},
+                                                 {"rearWheel", root + "/RearMount"}, {"frontWheelModel", root + "/FrontWheel"},
+                                                 {"rearWheelModel", root + "/RearWheel"}, {"fork", root + "/Handlebar"}}})},
+                {"children", json::array({frame, part("FrontWheel", {0, 0.34f, 0.52f}, "Wheel", dark),
                                           part("RearWheel", {0, 0.34f, -0.52f}, "Wheel", dark),
-                                          part("Handlebar", {0, 0.9f, 0.4f}, "Bars", dark)})}};
+                                          part("Handlebar", {0, 0.9f, 0.4f}, "Bars", dark), body,
+                                          mount("FrontMount", 0.52f), mount("RearMount", -0.52f), eyes})}};
 }
 
 std::string document(const json& root) {

@@ -13,6 +13,7 @@
 #include "platform/vehicle/VehicleKit.h"
 #include "profile/PlayerModel.h"
 #include "services/SoundEffects.h"
+#include "session/GameScript.h"
 #include "session/ui/GameMenuManager.h"
 #include "session/ui/PausePanelScript.h"
 #include "vehicles/VehicleScript.h"
@@ -59,6 +60,7 @@ void GameUIController::visitFields(Platform::FieldVisitor& v) {
     v.field("driftOnOff", driftOnOff);
     v.field("moneyTexts", moneyTexts);
     v.field("uiEngine", uiEngine);
+    v.field("bicycleJoystick", bicycleJoystick);
     v.field("bicyclerefreshButton", bicyclerefreshButton);
     v.field("changeWaitTime", changeWaitTime);
 }
@@ -202,6 +204,35 @@ void GameUIController::onWalk() {
 
 void GameUIController::onBrake() { InputManager::handBrake = true; }
 
+void GameUIController::onBicycleRefresh() {
+    click();
+    startRoutine(bicycleRefresh());
+}
+
+Platform::Routine GameUIController::bicycleRefresh() {
+    if (bicyclerefreshButton) bicyclerefreshButton->setActive(false);
+    if (auto* stick = bicycleJoystick.get()) stick->refresh(true);
+    co_await Platform::Wait::seconds(1.0f);
+    if (bicyclerefreshButton) bicyclerefreshButton->setActive(true);
+    if (auto* stick = bicycleJoystick.get()) stick->refresh(false);
+}
+
+void GameUIController::onLeaveBicycle() {
+    click();
+    changeUI<CharacterUIScript>();
+    if (GameScript* session = GameManager::instance().gameScript.get()) session->unsetBicycle();
+}
+
+void GameUIController::setBicycle(bool state, Platform::controlHub* controlHub) {
+    if (!state) {
+        changeUI<CharacterUIScript>();
+        return;
+    }
+    changeUI<BicycleUIScript>();
+    if (auto* stick = bicycleJoystick.get()) stick->show(controlHub);
+    else Platform::Log::warning("setBicycle: the game UI has no bicycle joystick");
+}
+
 } // namespace Tolvane::UI::GameUI
 
 TOLVANE_COMPONENT(Tolvane::UI::GameUI::MainUIScript, "MainUIScript")
@@ -218,3 +249,5 @@ TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onDriftMode)
 TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onRefresh)
 TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onWalk)
 TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onBrake)
+TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onBicycleRefresh)
+TOLVANE_UI_ACTION(Tolvane::UI::GameUI::GameUIController, onLeaveBicycle)

@@ -1,6 +1,7 @@
 #pragma once
 // The in-game driving page: the on-screen buttons (pause, camera, lights, slow
-// motion, drift mode, car reset, walk, hand brake), the money and the online race
+// motion, drift mode, car reset, walk, hand brake, the bicycle's reset and
+// leave buttons), the money and the online race
 // timer texts; it shows only the elements of the current game type and owns an
 // inner engine that switches between the driving, walking and bicycle controls.
 
@@ -9,6 +10,7 @@
 
 #include "core/Enums.h"
 #include "input/MobileController.h"
+#include "input/bicycle/BicycleControls.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Routine.h"
@@ -42,6 +44,7 @@ public:
     Platform::Ref<Platform::Text> driftOnOff;
     std::vector<Platform::Ref<Platform::Text>> moneyTexts;
     Platform::Ref<UIEngineScript> uiEngine;
+    Platform::Ref<BicycleJoystick> bicycleJoystick;
     Platform::Ref<Platform::GameObject> bicyclerefreshButton;
     float changeWaitTime = 2;
     float refreshButtonClickedCount = 0;
@@ -79,10 +82,16 @@ public:
     void onRefresh();
     void onWalk();
     void onBrake();
+    void onBicycleRefresh();
+    void onLeaveBicycle();
+
+    // The bicycle controls bound to the hub (true) or the walking controls (false).
+    void setBicycle(bool state, Platform::controlHub* controlHub);
 
 private:
     Platform::Routine showRefreshAfterASecond();
     Platform::Routine countRefreshWindow();
+    Platform::Routine bicycleRefresh();
 
     bool isRepairing_ = false;
 };

@@ -32,6 +32,12 @@
 #include "session/ui/PausePanelScript.h"
 #include "support/test_support.h"
 #include "ui/LoaderPageScript.h"
+#include "input/bicycle/BicyclePositionScript.h"
+#include "platform/bicycle/Bicycle.h"
+#include "platform/input/Input.h"
+#include "platform/physics/Physics.h"
+
+#include <cmath>
 
 namespace Tolvane::Testing {
 namespace {
@@ -130,7 +136,7 @@ TEST_F(SessionTest, InitUIElementsShowsExactlyTheElementsOfTheGameType) {
     ui->initUIElements(GameType::Online);
     EXPECT_TRUE(child("Canvas/Pages/GameUI/Timer")->activeSelf());
     EXPECT_FALSE(child("Canvas/Pages/GameUI/Money")->activeSelf());
-    EXPECT_FALSE(child("Canvas/Pages/GameUI/Walk")->activeSelf());
+    EXPECT_FALSE(child("Canvas/Pages/GameUI/Controls/MainUI/Walk")->activeSelf());
     EXPECT_TRUE(child("Canvas/Pages/GameUI/Drift")->activeSelf());
     // An element whose object is gone is left alone.
     GameObject::destroy(child("Canvas/Pages/GameUI/Timer"));
@@ -274,8 +280,9 @@ TEST_F(SessionTest, EngineBalanceSetsTheDriveLayoutAndIsStoredForTheCar) {
 
 TEST_F(SessionTest, TheFifthResetInAWindowMovesTheCarToTheRepairPoint) {
     enter();
-    GameObject* repair = GameObject::create("RepairPoint");
-    repair->tag("RepairPoint");
+    // The world's own repair point, moved far away from the start.
+    GameObject* repair = Worlds::findWithTag("RepairPoint");
+    ASSERT_NE(repair, nullptr);
     repair->position({300, 5, 300});
     for (int press = 1; press <= 4; ++press) {
         ui->onRefresh();
@@ -488,6 +495,203 @@ TEST_F(SessionTest, TheFirstOnlineResultIsFinalAndPaysOnce) {
     EXPECT_FALSE(GameScript::inputsOpen());
     seconds(3.2f);
     ASSERT_GT(framesUntil([] { return Worlds::isLoaded("Garage"); }), 0) << "the garage follows 3 s later";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+// ---------------------------------------------------------------- walking and riding
+
+namespace Tolvane::Testing {
+namespace {
+
+class WalkingTest : public SessionTest {
+protected:
+    GameScript* session() { return GameManager::instance().gameScript.get(); }
+    GameObject* stand(const char* name) {
+        for (GameObject* root : Worlds::active()->rootObjects())
+            if (root->name() == "FreeDrivingPieces") return root->findChild(name);
+        return nullptr;
+    }
+    bool pageShown(const char* path) { return child(path)->activeInHierarchy(); }
+    GameObject* person() { return session()->currentCharacter.get(); }
+};
+
+TEST_F(WalkingTest, LeavingTheCarWalksOnTheGroundAndGettingBackInDrivesAgain) {
+    enter();
+    GameObject* vehicleCam = session()->vehicleCamera.get();
+    GameObject* charCam = session()->charCamera.get();
+    ASSERT_TRUE(vehicleCam && charCam);
+    EXPECT_FALSE(charCam->activeSelf()) << "the character camera waits";
+    GameObject* exitPoint = car()->gameObject().findChild("Walk");
+    ASSERT_NE(exitPoint, nullptr);
+
+    ui->onWalk();
+    ASSERT_NE(person(), nullptr) << "out of the car";
+    const Vector3 offset = person()->position() - exitPoint->position();
+    EXPECT_LT(std::abs(offset.x) + std::abs(offset.z), 0.01f) << "at the car's exit point";
+    EXPECT_NEAR(offset.y, 0.9f, 0.05f) << "standing on it: the point is where the feet go";
+    EXPECT_FALSE(vehicleCam->activeSelf());
+    EXPECT_TRUE(charCam->activeSelf());
+    EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/CharacterUI"));
+    EXPECT_FALSE(pageShown("Canvas/Pages/GameUI/Controls/MainUI"));
+    EXPECT_FALSE(car()->canControl) << "the walker's keys do not drive the car";
+
+    // The keys walk it, relative to the camera, on the ground.
+    seconds(0.5f);
+    const Vector3 before = person()->position();
+    Input::holdAxis("Vertical", -1);
+    seconds(1.0f);
+    Input::clearHeldAxis("Vertical");
+    ASSERT_NE(person(), nullptr);
+    const Vector3 moved = person()->position() - before;
+    EXPECT_LT(moved.z, -2.0f) << "walked back along the car";
+    EXPECT_LT(std::abs(moved.x), 0.5f) << "the camera did not turn the keys with the walker";
+    auto ground = Physics::raycast(person()->position(), {0, -1, 0}, 5, Physics::kDefaultRaycastLayers,
+                                   QueryTriggerInteraction::Ignore, nullptr);
+    ASSERT_TRUE(ground) << "above the ground";
+    EXPECT_NEAR(ground->distance, 0.9f, 0.1f) << "standing on it: neither floating nor sunk into it";
+
+    Ref<GameObject> walker = person();
+    ui->onWalk();
+    frames(1);
+    EXPECT_FALSE(session()->currentCharacter) << "back in the car";
+    EXPECT_FALSE(walker) << "the walker is gone";
+    EXPECT_TRUE(vehicleCam->activeSelf());
+    EXPECT_FALSE(charCam->activeSelf());
+    EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/MainUI"));
+    EXPECT_TRUE(car()->canControl);
+}
+
+TEST(CharacterFacingTest, OnlyTheYOfThePlacementsQuaternionIsKept) {
+    struct Case {
+        float yaw;
+        Quaternion expected;
+    };
+    const Case cases[] = {
+        {0, Quaternion::identity()},    // no turn: the engine makes the empty quaternion the identity
+        {90, Quaternion{0, 1, 0, 0}},   // any other heading faces half a turn
+        {-40, Quaternion{0, -1, 0, 0}},
+        {180, Quaternion{0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const Quaternion q = GameScript::characterFacing(Quaternion::euler(0, c.yaw, 0));
+        EXPECT_NEAR(std::abs(Quaternion::dot(q, c.expected)), 1.0f, 1e-4f) << c.yaw;
+    }
+}
+
+TEST_F(WalkingTest, AStandHandsABicycleAndLeavingItMovesTheStandThere) {
+    enter();
+    GameObject* first = stand("BicycleStand_1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->activeInHierarchy()) << "on in free driving with a bought car";
+    ui->onWalk();
+    ASSERT_NE(person(), nullptr);
+    person()->position(first->position() + Vector3{0, 1, 0});
+    frames(3);
+    Platform::BicycleController* bike = session()->currentBicycle.get();
+    ASSERT_NE(bike, nullptr) << "stepping into the stand takes a bicycle";
+    EXPECT_EQ(session()->currentBicyclePosition.get(), first->getComponent<Bicycle::BicyclePositionScript>());
+    EXPECT_LT((bike->gameObject().position() - first->position()).magnitude(), 0.5f) << "at the stand";
+    EXPECT_FALSE(first->activeSelf()) << "the stand is off while its bicycle is out";
+    EXPECT_FALSE(session()->currentCharacter) << "the walker became the rider";
+    EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/BicycleUI"));
+    EXPECT_EQ(ui->bicycleJoystick->outsideControls.get(), bike->input()) << "the stick drives this bicycle";
+
+    // Pedal away with the keys, then get off.
+    Input::holdAxis("Vertical", 1);
+    seconds(3);
+    Input::clearHeldAxis("Vertical");
+    EXPECT_GT(bike->speed(), 3.0f) << "it rides";
+    const Vector3 leftAt = bike->gameObject().position();
+    EXPECT_GT((leftAt - first->position()).magnitude(), 3.0f);
+    Ref<GameObject> bikeObject = &bike->gameObject();
+    ui->onLeaveBicycle();
+    frames(1);
+    EXPECT_FALSE(bikeObject) << "the bicycle is gone";
+    EXPECT_FALSE(session()->currentBicycle);
+    EXPECT_TRUE(first->activeSelf());
+    EXPECT_LT((first->position() - leftAt).magnitude(), 0.01f) << "the stand stands where the bicycle stood";
+    ASSERT_NE(person(), nullptr);
+    auto* script = first->getComponent<Bicycle::BicyclePositionScript>();
+    const Vector3 off = person()->position() - script->setPlayerPosition->position();
+    EXPECT_LT(std::abs(off.x) + std::abs(off.z), 0.01f) << "off at the stand's player point";
+    EXPECT_NEAR(off.y, 0.9f, 0.05f);
+    EXPECT_TRUE(pageShown("Canvas/Pages/GameUI/Controls/CharacterUI"));
+
+    // Standing in it again does not take the bicycle; walking out and back in does, there.
+    frames(10);
+    EXPECT_FALSE(session()->currentBicycle) << "the rider just got off";
+    person()->position(first->position() + Vector3{8, 1, 0});
+    frames(3);
+    EXPECT_TRUE(script->isActive) << "walking out of it sets it again";
+    person()->position(first->position() + Vector3{0, 1, 0});
+    frames(3);
+    ASSERT_TRUE(session()->currentBicycle) << "a new bicycle";
+    EXPECT_LT((session()->currentBicycle->gameObject().position() - leftAt).magnitude(), 0.5f);
+}
+
+TEST_F(WalkingTest, AStandIgnoresTheCharacterWhileItsFlagIsClear) {
+    enter();
+    GameObject* second = stand("BicycleStand_2");
+    ASSERT_NE(second, nullptr);
+    second->getComponent<Bicycle::BicyclePositionScript>()->isActive = false;
+    ui->onWalk();
+    person()->position(second->position() + Vector3{0, 1, 0});
+    frames(3);
+    EXPECT_FALSE(session()->currentBicycle);
+    EXPECT_TRUE(second->activeSelf());
+    EXPECT_NE(person(), nullptr);
+}
+
+TEST_F(WalkingTest, StandsAreOffOutsideFreeDrivingAndForACarNotBought) {
+    struct Case {
+        GameType type;
+        bool bought;
+        bool on;
+    };
+    const Case cases[] = {{GameType::Local, true, true}, {GameType::Local, false, false}, {GameType::Pursuit, true, false}};
+    // A car that is not owned from the start.
+    PlayerModel::instance().selectedCar(Enums::Cars::BMW850);
+    ASSERT_FALSE(GameData::instance().getCurrentCarData()->isBoughtByDefault);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.bought);
+        GameManager::instance().gameType = c.type;
+        GameData::instance().getCurrentCarData()->isBought(c.bought);
+        GameObject* s = GameObject::create("Stand");
+        s->addComponent<Bicycle::BicyclePositionScript>();
+        frames(1);
+        EXPECT_EQ(s->activeSelf(), c.on);
+        GameObject::destroy(s);
+    }
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(WalkingTest, TheBicycleResetRaisesTheRestartForASecondWithItsButtonHidden) {
+    enter();
+    ui->onWalk();
+    person()->position(stand("BicycleStand_1")->position() + Vector3{0, 1, 0});
+    frames(3);
+    Platform::BicycleController* bike = session()->currentBicycle.get();
+    ASSERT_NE(bike, nullptr);
+    GameObject* button = ui->bicyclerefreshButton.get();
+    ASSERT_NE(button, nullptr);
+    // Knocked over and lifted again: upright where it lies.
+    bike->gameObject().rotation(Quaternion::euler(0, 0, 80));
+    ui->onBicycleRefresh();
+    EXPECT_TRUE(bike->input()->restartBike);
+    EXPECT_FALSE(button->activeSelf());
+    seconds(0.5f);
+    EXPECT_TRUE(bike->input()->restartBike) << "held for a second";
+    EXPECT_LT(std::abs(bike->lean()), 5.0f) << "the bicycle stands up";
+    seconds(0.6f);
+    EXPECT_FALSE(bike->input()->restartBike);
+    EXPECT_TRUE(button->activeSelf());
 }
 
 } // namespace
