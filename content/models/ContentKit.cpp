@@ -1,5 +1,6 @@
 #include "content/models/ContentKit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/models/PeopleModels.h"
@@ -80,6 +81,10 @@ LowPolyMesh beamMesh() {
     return m;
 }
 
+json absorberFollower(const std::string& wheel) {
+    return json{{"type", "AbsorberPositioning"}, {"wheelCollider", "Car/Wheel_" + wheel}};
+}
+
 } // namespace
 
 const std::vector<std::string>& carMembers() {
@@ -91,6 +96,13 @@ std::string diskTemplatePath(int index) { return "Wheels/Prefabs/Disk_" + std::t
 std::string tyreTemplatePath(int index) { return "Wheels/Prefabs/Tyre_" + std::to_string(index); }
 
 float wheelPercentFor(float colliderRadius) { return std::round(100.0f * colliderRadius / (2.0f * kTyreRadius)); }
+
+namespace {
+bool isCarMember(const std::string& name) {
+    const auto& m = carMembers();
+    return std::find(m.begin(), m.end(), name) != m.end();
+}
+} // namespace
 
 json carTemplate(const CarDesign& d) {
     const CarPhysics& p = d.physics;
@@ -147,6 +159,8 @@ json carTemplate(const CarDesign& d) {
                           json::array({node("BrakeDisc", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "BrakeDisc"), kBrakeColour)})),
                                        node("Caliper", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "Caliper"), kCaliperColour)}))}));
         brake["rotation"] = vec({0, yaw, 0});
+        // The brake rides the wheel's travel without turning with it.
+        brake["components"] = json::array({absorberFollower(s)});
         brake["scale"] = vec(Vector3{1, 1, 1} * (0.75f * sizeScale));
         const std::string modelName = d.traffic ? "Pivot_" + s : "WheelModel_" + s;
         json collider = node("Wheel_" + s, mount,
@@ -189,9 +203,15 @@ json carTemplate(const CarDesign& d) {
                        json::array({spring}));
         // The two ends face each other, with the car's forward as their up.
         up["rotation"] = quat(Platform::Quaternion::lookRotation(foot - top, {0, 0, 1}));
-        json down = node("AbsorberDown", foot, json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1})}));
+        json down = node("AbsorberDown", foot,
+                         json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1}), absorberFollower(s)}));
         down["rotation"] = quat(Platform::Quaternion::lookRotation(top - foot, {0, 0, 1}));
-        suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array(), json::array({up, down})));
+        const std::string rig = "Car/Suspension_" + s;
+        json aim{{"type", "SuspensionScript"},
+                 {"AbsorberUp", rig + "/AbsorberUp"},
+                 {"AbsorberDown", rig + "/AbsorberDown"},
+                 {"Spring", rig + "/AbsorberUp/Spring"}};
+        suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array({aim}), json::array({up, down})));
     }
 
     // The body: paint, glass, trim and lamps, one renderer each; the lit beams apart.
@@ -230,6 +250,27 @@ json carTemplate(const CarDesign& d) {
     children.push_back(lights);
     for (json& m : wheelModels) children.push_back(std::move(m));
     for (json& s : suspensions) children.push_back(std::move(s));
+
+    if (isCarMember(d.name)) {
+        // The customizers dress the player's cars from their stored values.
+        json parents = json::array(), brakes = json::array(), calipers = json::array(), colliders = json::array();
+        for (const WheelPlace& w : kWheels) {
+            const std::string s = w.suffix;
+            parents.push_back("Car/WheelModel_" + s + "/Rim_" + s);
+            brakes.push_back("Car/Wheel_" + s + "/Brake_" + s);
+            calipers.push_back("Car/Wheel_" + s + "/Brake_" + s + "/Caliper");
+            colliders.push_back("Car/Wheel_" + s);
+        }
+        components.push_back({{"type", "VehicleWheelsCustomizer"},
+                              {"carName", d.name},
+                              {"wheelParents", parents},
+                              {"wheelBrakes", brakes},
+                              {"wheelCaliper", calipers},
+                              {"wheelColliders", colliders}});
+        components.push_back({{"type", "VehicleCustomizer"},
+                              {"bodyColorRenderers", json::array({"Car/Model/BodyPaint"})},
+                              {"windowGlassRenderer", "Car/Model/Glass"}});
+    }
 
     json root{{"name", "Car"}};
     if (d.name == "Police") root["tag"] = "Police";
@@ -364,6 +405,18 @@ std::string updateCarData(const std::string& text, const CarDesign& d) {
         data["wheelSizeInPercents"] = percents;
     }
     return data.dump(2) + "\n";
+}
+
+std::string updateColorStore(const std::string& text, const CarDesign& d) {
+    nlohmann::ordered_json store = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (store.is_discarded() || !store.is_object() || !store.contains("colorType") || !store["colorType"].is_string()) {
+        Platform::Log::error("Content: a colour store of " + d.name + " is not a colour store object; left as it is");
+        return text;
+    }
+    const std::string part = store["colorType"].get<std::string>();
+    if (part == "Body") store["defaultColor"] = colour(d.bodyColor);
+    if (part == "Glass") store["defaultColor"] = colour(d.glassColor);
+    return store.dump(2) + "\n";
 }
 
 } // namespace Tolvane::Content

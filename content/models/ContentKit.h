@@ -35,6 +35,9 @@ std::vector<GeneratedFile> generate();
 // The car data text with the design's display name and wheel scales put in (the
 // other values stay); the text unchanged when it is not a car data object.
 std::string updateCarData(const std::string& carDataText, const CarDesign& design);
+// A car's colour store ("CarsData/Colors/<member>_<part>") with the design's paint
+// or glass as the default colour, so a car nobody painted looks as it was designed.
+std::string updateColorStore(const std::string& colorStoreText, const CarDesign& design);
 
 // The wheel scale (percent) that makes a catalogue wheel as large as a collider radius.
 float wheelPercentFor(float colliderRadius);
