@@ -74,11 +74,15 @@ void VehicleWheelsCustomizer::onEnable() { VehicleCustomizerData::instance().cur
 Platform::Routine VehicleWheelsCustomizer::setupVehicleWheels() {
     CarData* car = carDataHolder();
     if (!car) co_return;
-    Wheel tyre;
-    tyre.wheelObjectPath = car->selectedCarTyrePath();
-    tyre.wheelIndex = car->tyreIndex();
-    setTyres(tyre, false);
-    setDisks(car->selectedCarDiskPath(), false);
+    // The set-up starts with the car's first frame; another player's values may have
+    // arrived already, and then only the camber (which they do not carry) is local.
+    if (!isRemote) {
+        Wheel tyre;
+        tyre.wheelObjectPath = car->selectedCarTyrePath();
+        tyre.wheelIndex = car->tyreIndex();
+        setTyres(tyre, false);
+        setDisks(car->selectedCarDiskPath(), false);
+    }
     setCombers(car->wheelCambers());
     co_await Wait::frame();
     if (isRemote) co_return;
