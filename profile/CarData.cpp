@@ -192,7 +192,7 @@ std::tuple<float, float, float> CarData::wheelSize(float sliderValue, int wheelI
 int CarData::getAlreadySelectedCarDiskTyreSiblingIndex(Enums::DiskOrTyre diskOrTyre) {
     // The carousel takes the stored position as it is and wraps it round its ring.
     if (diskOrTyre == Enums::DiskOrTyre::Tyre)
-        return cachedTyreIndex != -1 ? cachedTyreIndex : StoredSettings::getInt(key("_tyre_index"), defaultTyreIndex);
+        return StoredSettings::getInt(key("_tyre_index"), defaultTyreIndex);
     return StoredSettings::getInt(key("_disk_index"), defaultDiskIndex);
 }
 
