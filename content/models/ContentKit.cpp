@@ -335,6 +335,101 @@ std::string document(const json& root) {
 
 } // namespace
 
+namespace {
+
+// The base every player, police and robot car is a variant of: the first car's tree
+// without the customizers, which only the player cars carry.
+json baseCarTemplate() {
+    json base = carTemplate(carDesigns().front());
+    json kept = json::array();
+    for (const json& c : base["components"])
+        if (c["type"] != "VehicleWheelsCustomizer" && c["type"] != "VehicleCustomizer") kept.push_back(c);
+    base["components"] = kept;
+    return base;
+}
+
+// The overrides that turn the object `b` into `t` (both at `path`); false when the
+// difference is one a variant cannot express (then the whole template is written).
+bool diffObject(const std::string& path, const json& b, const json& t, json& out) {
+    static const char* keys[] = {"tag", "layer", "active", "position", "rotation", "scale"};
+    json objectKeys{{"path", path}};
+    for (const char* k : keys) {
+        if (b.contains(k) == t.contains(k) && (!t.contains(k) || b[k] == t[k])) continue;
+        if (!t.contains(k)) return false;
+        objectKeys[k] = t[k];
+    }
+    if (objectKeys.size() > 1) out.push_back(objectKeys);
+
+    const json none = json::array();
+    const json& bc = b.contains("components") ? b["components"] : none;
+    const json& tc = t.contains("components") ? t["components"] : none;
+    if (tc.size() < bc.size()) return false;
+    json added = json::array();
+    for (std::size_t i = 0; i < tc.size(); ++i) {
+        if (i >= bc.size()) {
+            added.push_back(tc[i]);
+            continue;
+        }
+        if (bc[i]["type"] != tc[i]["type"]) return false;
+        int index = 0;
+        for (std::size_t j = 0; j < i; ++j)
+            if (tc[j]["type"] == tc[i]["type"]) ++index;
+        json fields{{"path", path}, {"component", tc[i]["type"]}, {"index", index}};
+        for (auto it = bc[i].begin(); it != bc[i].end(); ++it)
+            if (!tc[i].contains(it.key())) return false;
+        for (auto it = tc[i].begin(); it != tc[i].end(); ++it)
+            if (it.key() != "type" && (!bc[i].contains(it.key()) || bc[i][it.key()] != it.value())) fields[it.key()] = it.value();
+        if (fields.size() > 3) out.push_back(fields);
+    }
+    if (!added.empty()) out.push_back(json{{"path", path}, {"components", added}});
+
+    const json& bk = b.contains("children") ? b["children"] : none;
+    const json& tk = t.contains("children") ? t["children"] : none;
+    auto find = [](const json& list, const json& name) -> const json* {
+        for (const json& c : list)
+            if (c["name"] == name) return &c;
+        return nullptr;
+    };
+    // The target's children up to its first new one are kept (and changed); from there
+    // on they are added, so the order is the target's (a same-named base child that
+    // comes later is dropped and added again).
+    std::vector<std::string> kept;
+    json newChildren = json::array();
+    for (const json& c : tk) {
+        if (newChildren.empty() && find(bk, c["name"]))
+            kept.push_back(c["name"]);
+        else
+            newChildren.push_back(c);
+    }
+    std::vector<std::string> baseOrder;
+    for (const json& c : bk)
+        if (std::find(kept.begin(), kept.end(), c["name"].get<std::string>()) != kept.end()) baseOrder.push_back(c["name"]);
+    if (baseOrder != kept) return false;
+    for (const json& c : bk) {
+        const std::string name = c["name"];
+        const std::string childPath = path.empty() ? name : path + "/" + name;
+        const json* target = std::find(kept.begin(), kept.end(), name) != kept.end() ? find(tk, c["name"]) : nullptr;
+        if (!target) {
+            out.push_back(json{{"path", childPath}, {"remove", true}});
+            continue;
+        }
+        if (!diffObject(childPath, c, *target, out)) return false;
+    }
+    if (!newChildren.empty()) out.push_back(json{{"path", path}, {"children", newChildren}});
+    return true;
+}
+
+} // namespace
+
+std::string carTemplateFile(const CarDesign& d) {
+    if (d.traffic) return document(carTemplate(d));
+    const json target = carTemplate(d);
+    json overrides = json::array();
+    if (target["name"] != "Car" || !diffObject("", baseCarTemplate(), target, overrides)) return document(target);
+    json variant{{"base", kBaseCarTemplate}, {"overrides", overrides}};
+    return variant.dump(1) + "\n";
+}
+
 std::vector<GeneratedFile> generate() {
     std::vector<GeneratedFile> files;
     auto mesh = [&](const std::string& path, const LowPolyMesh& m) {
@@ -349,8 +444,9 @@ std::vector<GeneratedFile> generate() {
         mesh(base + "_Headlights", m.headlights);
         mesh(base + "_TailLights", m.taillights);
         if (!m.extra.empty()) mesh(base + "_Extra", m.extra);
-        files.push_back({"Vehicles/" + d.name + ".json", document(carTemplate(d))});
+        files.push_back({"Vehicles/" + d.name + ".json", carTemplateFile(d)});
     }
+    files.push_back({std::string(kBaseCarTemplate) + ".json", document(baseCarTemplate())});
     mesh(meshPath("Cars", "Beam"), beamMesh());
     for (int i = 0; i < kDiskCount; ++i) {
         const std::string name = "Disk_" + std::to_string(i);

@@ -28,6 +28,11 @@ std::string tyreTemplatePath(int index);
 
 // One car's template (its single root object's node).
 nlohmann::ordered_json carTemplate(const CarDesign& design);
+// The base car template the player, police and robot cars are variants of.
+inline constexpr const char* kBaseCarTemplate = "Vehicles/Car";
+// The file of a car's template: a short variant of the base car where the engine's
+// overrides can say the difference, otherwise the whole tree (the traffic cars).
+std::string carTemplateFile(const CarDesign& design);
 
 // Every mesh and template.
 std::vector<GeneratedFile> generate();

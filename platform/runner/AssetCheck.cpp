@@ -121,7 +121,7 @@ AssetCheckReport checkAssets() {
             check.run(file, [&](std::string& failure) {
                 nlohmann::json doc;
                 if (!readJsonFile((root / file).string(), doc, failure)) return false;
-                if (doc.is_object() && (doc.contains("objects") || doc.contains("object"))) {
+                if (doc.is_object() && (doc.contains("objects") || doc.contains("object") || doc.contains("base"))) {
                     const Template* tpl = Resources::load<Template>(path);
                     if (!tpl) return false;
                     GameObject* made = tpl->instantiate();
