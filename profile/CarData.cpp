@@ -6,6 +6,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Sprite.h"
+#include "profile/Wheels.h"
 
 namespace Tolvane {
 
@@ -59,13 +60,29 @@ std::string CarData::selectedCarTyrePath() const {
 
 void CarData::selectedCarTyrePath(const std::string& path) { StoredSettings::setString(key("_tyre_"), path); }
 
-int CarData::diskIndex() const { return StoredSettings::getInt(key("_disk_index"), defaultDiskIndex); }
+int CarData::diskIndex() const {
+    const int stored = StoredSettings::getInt(key("_disk_index"), defaultDiskIndex);
+    const int count = static_cast<int>(Wheels::Instance().disks.size());
+    if (stored < 0 || stored >= count) {
+        Log::error("CarData " + name() + ": stored disk index " + std::to_string(stored) + " is outside the catalogue; using " +
+                   std::to_string(defaultDiskIndex));
+        return defaultDiskIndex;
+    }
+    return stored;
+}
 
 void CarData::diskIndex(int index) { StoredSettings::setInt(key("_disk_index"), index); }
 
 int CarData::tyreIndex() {
     if (cachedTyreIndex != -1) return cachedTyreIndex;
-    cachedTyreIndex = StoredSettings::getInt(key("_tyre_index"), defaultTyreIndex);
+    const int stored = StoredSettings::getInt(key("_tyre_index"), defaultTyreIndex);
+    if (stored < 0 || stored >= static_cast<int>(kTyreCount)) {
+        Log::error("CarData " + name() + ": stored tyre index " + std::to_string(stored) + " is outside the catalogue; using " +
+                   std::to_string(defaultTyreIndex));
+        cachedTyreIndex = defaultTyreIndex;
+    } else {
+        cachedTyreIndex = stored;
+    }
     return cachedTyreIndex;
 }
 
@@ -120,6 +137,11 @@ float CarData::getCarSettingsSliderValue(Sliders sliderType) const {
     return StoredSettings::getFloat(key(suffix), fallback);
 }
 
+bool CarData::hasCarSettingsSliderValue(Sliders sliderType) const {
+    const char* suffix = sliderSuffix(sliderType);
+    return suffix && StoredSettings::hasKey(key(suffix));
+}
+
 void CarData::setCarSettingsSliderValue(float value, Sliders sliderType) {
     if (const char* suffix = sliderSuffix(sliderType)) StoredSettings::setFloat(key(suffix), value);
 }
@@ -168,7 +190,10 @@ std::tuple<float, float, float> CarData::wheelSize(float sliderValue, int wheelI
 }
 
 int CarData::getAlreadySelectedCarDiskTyreSiblingIndex(Enums::DiskOrTyre diskOrTyre) {
-    return diskOrTyre == Enums::DiskOrTyre::Tyre ? tyreIndex() : diskIndex();
+    // The carousel takes the stored position as it is and wraps it round its ring.
+    if (diskOrTyre == Enums::DiskOrTyre::Tyre)
+        return StoredSettings::getInt(key("_tyre_index"), defaultTyreIndex);
+    return StoredSettings::getInt(key("_disk_index"), defaultDiskIndex);
 }
 
 void CarData::setAlreadySelectedCarDiskTyreSiblingIndex(int siblingIndex, Enums::DiskOrTyre diskOrTyre) {
@@ -198,7 +223,21 @@ ColorPickerHolder* CarData::holderOrReport(Colors colorType, const char* operati
 
 Platform::Color CarData::getCarSpecificColor(Colors colorType) const {
     ColorPickerHolder* h = holderOrReport(colorType, "getCarSpecificColor");
-    return h ? h->color() : Platform::Color::white();
+    if (!h) return Platform::Color::white();
+    Platform::Color c = h->color();
+    // A channel outside 0..1 (a corrupt store) reads as the default's channel.
+    float* channels[] = {&c.r, &c.g, &c.b, &c.a};
+    const float defaults[] = {h->defaultColor.r, h->defaultColor.g, h->defaultColor.b, h->defaultColor.a};
+    bool bad = false;
+    for (int i = 0; i < 4; ++i)
+        if (!(*channels[i] >= 0.0f && *channels[i] <= 1.0f)) {
+            *channels[i] = defaults[i];
+            bad = true;
+        }
+    if (bad)
+        Log::error("CarData " + name() + ": the stored " + h->returnType() +
+                   " has a channel outside 0..1; that channel reads as its default");
+    return c;
 }
 
 void CarData::setCarSpecificColor(Colors colorType, Platform::Color color) {

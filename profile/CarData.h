@@ -87,6 +87,8 @@ public:
     // A slider position; 0 for sliders a car does not keep.
     float getCarSettingsSliderValue(Enums::Sliders sliderType) const;
     void setCarSettingsSliderValue(float value, Enums::Sliders sliderType);
+    // True once a position of that slider was stored for this car.
+    bool hasCarSettingsSliderValue(Enums::Sliders sliderType) const;
     float setFrontBodyHeight(float sliderValue);
     float setBackBodyHeight(float sliderValue);
     float setWheelThickness(float sliderValue, bool saveData);

@@ -124,6 +124,15 @@ int main(int argc, char** argv) {
         ss << in.rdbuf();
         in.close();
         writeText(path, updateCarData(ss.str(), *findCarDesign(member)));
+        for (const char* part : {"Body", "Glass"}) {
+            const fs::path store = assets / "CarsData" / "Colors" / (member + "_" + part + ".json");
+            std::ifstream colours(store);
+            if (!colours) continue;
+            std::stringstream text;
+            text << colours.rdbuf();
+            colours.close();
+            writeText(store, updateColorStore(text.str(), *findCarDesign(member)));
+        }
     }
     std::printf("make-content: %d files written\n", written);
     return icons ? drawIcons(assets) : 0;

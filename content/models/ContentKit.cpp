@@ -1,5 +1,6 @@
 #include "content/models/ContentKit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "content/models/PeopleModels.h"
@@ -80,6 +81,10 @@ LowPolyMesh beamMesh() {
     return m;
 }
 
+json absorberFollower(const std::string& wheel) {
+    return json{{"type", "AbsorberPositioning"}, {"wheelCollider", "Car/Wheel_" + wheel}};
+}
+
 } // namespace
 
 const std::vector<std::string>& carMembers() {
@@ -91,6 +96,13 @@ std::string diskTemplatePath(int index) { return "Wheels/Prefabs/Disk_" + std::t
 std::string tyreTemplatePath(int index) { return "Wheels/Prefabs/Tyre_" + std::to_string(index); }
 
 float wheelPercentFor(float colliderRadius) { return std::round(100.0f * colliderRadius / (2.0f * kTyreRadius)); }
+
+namespace {
+bool isCarMember(const std::string& name) {
+    const auto& m = carMembers();
+    return std::find(m.begin(), m.end(), name) != m.end();
+}
+} // namespace
 
 json carTemplate(const CarDesign& d) {
     const CarPhysics& p = d.physics;
@@ -147,6 +159,8 @@ json carTemplate(const CarDesign& d) {
                           json::array({node("BrakeDisc", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "BrakeDisc"), kBrakeColour)})),
                                        node("Caliper", {0, 0, 0}, json::array({renderer(meshPath("Wheels", "Caliper"), kCaliperColour)}))}));
         brake["rotation"] = vec({0, yaw, 0});
+        // The brake rides the wheel's travel without turning with it.
+        brake["components"] = json::array({absorberFollower(s)});
         brake["scale"] = vec(Vector3{1, 1, 1} * (0.75f * sizeScale));
         const std::string modelName = d.traffic ? "Pivot_" + s : "WheelModel_" + s;
         json collider = node("Wheel_" + s, mount,
@@ -189,9 +203,15 @@ json carTemplate(const CarDesign& d) {
                        json::array({spring}));
         // The two ends face each other, with the car's forward as their up.
         up["rotation"] = quat(Platform::Quaternion::lookRotation(foot - top, {0, 0, 1}));
-        json down = node("AbsorberDown", foot, json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1})}));
+        json down = node("AbsorberDown", foot,
+                         json::array({renderer(meshPath("Wheels", "AbsorberDown"), {0.6f, 0.6f, 0.62f, 1}), absorberFollower(s)}));
         down["rotation"] = quat(Platform::Quaternion::lookRotation(top - foot, {0, 0, 1}));
-        suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array(), json::array({up, down})));
+        const std::string rig = "Car/Suspension_" + s;
+        json aim{{"type", "SuspensionScript"},
+                 {"AbsorberUp", rig + "/AbsorberUp"},
+                 {"AbsorberDown", rig + "/AbsorberDown"},
+                 {"Spring", rig + "/AbsorberUp/Spring"}};
+        suspensions.push_back(node("Suspension_" + s, {0, 0, 0}, json::array({aim}), json::array({up, down})));
     }
 
     // The body: paint, glass, trim and lamps, one renderer each; the lit beams apart.
@@ -230,6 +250,27 @@ json carTemplate(const CarDesign& d) {
     children.push_back(lights);
     for (json& m : wheelModels) children.push_back(std::move(m));
     for (json& s : suspensions) children.push_back(std::move(s));
+
+    if (isCarMember(d.name)) {
+        // The customizers dress the player's cars from their stored values.
+        json parents = json::array(), brakes = json::array(), calipers = json::array(), colliders = json::array();
+        for (const WheelPlace& w : kWheels) {
+            const std::string s = w.suffix;
+            parents.push_back("Car/WheelModel_" + s + "/Rim_" + s);
+            brakes.push_back("Car/Wheel_" + s + "/Brake_" + s);
+            calipers.push_back("Car/Wheel_" + s + "/Brake_" + s + "/Caliper");
+            colliders.push_back("Car/Wheel_" + s);
+        }
+        components.push_back({{"type", "VehicleWheelsCustomizer"},
+                              {"carName", d.name},
+                              {"wheelParents", parents},
+                              {"wheelBrakes", brakes},
+                              {"wheelCaliper", calipers},
+                              {"wheelColliders", colliders}});
+        components.push_back({{"type", "VehicleCustomizer"},
+                              {"bodyColorRenderers", json::array({"Car/Model/BodyPaint"})},
+                              {"windowGlassRenderer", "Car/Model/Glass"}});
+    }
 
     json root{{"name", "Car"}};
     if (d.name == "Police") root["tag"] = "Police";
@@ -323,6 +364,101 @@ std::string document(const json& root) {
 
 } // namespace
 
+namespace {
+
+// The base every player, police and robot car is a variant of: the first car's tree
+// without the customizers, which only the player cars carry.
+json baseCarTemplate() {
+    json base = carTemplate(carDesigns().front());
+    json kept = json::array();
+    for (const json& c : base["components"])
+        if (c["type"] != "VehicleWheelsCustomizer" && c["type"] != "VehicleCustomizer") kept.push_back(c);
+    base["components"] = kept;
+    return base;
+}
+
+// The overrides that turn the object `b` into `t` (both at `path`); false when the
+// difference is one a variant cannot express (then the whole template is written).
+bool diffObject(const std::string& path, const json& b, const json& t, json& out) {
+    static const char* keys[] = {"tag", "layer", "active", "position", "rotation", "scale"};
+    json objectKeys{{"path", path}};
+    for (const char* k : keys) {
+        if (b.contains(k) == t.contains(k) && (!t.contains(k) || b[k] == t[k])) continue;
+        if (!t.contains(k)) return false;
+        objectKeys[k] = t[k];
+    }
+    if (objectKeys.size() > 1) out.push_back(objectKeys);
+
+    const json none = json::array();
+    const json& bc = b.contains("components") ? b["components"] : none;
+    const json& tc = t.contains("components") ? t["components"] : none;
+    if (tc.size() < bc.size()) return false;
+    json added = json::array();
+    for (std::size_t i = 0; i < tc.size(); ++i) {
+        if (i >= bc.size()) {
+            added.push_back(tc[i]);
+            continue;
+        }
+        if (bc[i]["type"] != tc[i]["type"]) return false;
+        int index = 0;
+        for (std::size_t j = 0; j < i; ++j)
+            if (tc[j]["type"] == tc[i]["type"]) ++index;
+        json fields{{"path", path}, {"component", tc[i]["type"]}, {"index", index}};
+        for (auto it = bc[i].begin(); it != bc[i].end(); ++it)
+            if (!tc[i].contains(it.key())) return false;
+        for (auto it = tc[i].begin(); it != tc[i].end(); ++it)
+            if (it.key() != "type" && (!bc[i].contains(it.key()) || bc[i][it.key()] != it.value())) fields[it.key()] = it.value();
+        if (fields.size() > 3) out.push_back(fields);
+    }
+    if (!added.empty()) out.push_back(json{{"path", path}, {"components", added}});
+
+    const json& bk = b.contains("children") ? b["children"] : none;
+    const json& tk = t.contains("children") ? t["children"] : none;
+    auto find = [](const json& list, const json& name) -> const json* {
+        for (const json& c : list)
+            if (c["name"] == name) return &c;
+        return nullptr;
+    };
+    // The target's children up to its first new one are kept (and changed); from there
+    // on they are added, so the order is the target's (a same-named base child that
+    // comes later is dropped and added again).
+    std::vector<std::string> kept;
+    json newChildren = json::array();
+    for (const json& c : tk) {
+        if (newChildren.empty() && find(bk, c["name"]))
+            kept.push_back(c["name"]);
+        else
+            newChildren.push_back(c);
+    }
+    std::vector<std::string> baseOrder;
+    for (const json& c : bk)
+        if (std::find(kept.begin(), kept.end(), c["name"].get<std::string>()) != kept.end()) baseOrder.push_back(c["name"]);
+    if (baseOrder != kept) return false;
+    for (const json& c : bk) {
+        const std::string name = c["name"];
+        const std::string childPath = path.empty() ? name : path + "/" + name;
+        const json* target = std::find(kept.begin(), kept.end(), name) != kept.end() ? find(tk, c["name"]) : nullptr;
+        if (!target) {
+            out.push_back(json{{"path", childPath}, {"remove", true}});
+            continue;
+        }
+        if (!diffObject(childPath, c, *target, out)) return false;
+    }
+    if (!newChildren.empty()) out.push_back(json{{"path", path}, {"children", newChildren}});
+    return true;
+}
+
+} // namespace
+
+std::string carTemplateFile(const CarDesign& d) {
+    if (d.traffic) return document(carTemplate(d));
+    const json target = carTemplate(d);
+    json overrides = json::array();
+    if (target["name"] != "Car" || !diffObject("", baseCarTemplate(), target, overrides)) return document(target);
+    json variant{{"base", kBaseCarTemplate}, {"overrides", overrides}};
+    return variant.dump(1) + "\n";
+}
+
 std::vector<GeneratedFile> generate() {
     std::vector<GeneratedFile> files;
     auto mesh = [&](const std::string& path, const LowPolyMesh& m) {
@@ -337,8 +473,9 @@ std::vector<GeneratedFile> generate() {
         mesh(base + "_Headlights", m.headlights);
         mesh(base + "_TailLights", m.taillights);
         if (!m.extra.empty()) mesh(base + "_Extra", m.extra);
-        files.push_back({"Vehicles/" + d.name + ".json", document(carTemplate(d))});
+        files.push_back({"Vehicles/" + d.name + ".json", carTemplateFile(d)});
     }
+    files.push_back({std::string(kBaseCarTemplate) + ".json", document(baseCarTemplate())});
     mesh(meshPath("Cars", "Beam"), beamMesh());
     for (int i = 0; i < kDiskCount; ++i) {
         const std::string name = "Disk_" + std::to_string(i);
@@ -393,6 +530,18 @@ std::string updateCarData(const std::string& text, const CarDesign& d) {
         data["wheelSizeInPercents"] = percents;
     }
     return data.dump(2) + "\n";
+}
+
+std::string updateColorStore(const std::string& text, const CarDesign& d) {
+    nlohmann::ordered_json store = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (store.is_discarded() || !store.is_object() || !store.contains("colorType") || !store["colorType"].is_string()) {
+        Platform::Log::error("Content: a colour store of " + d.name + " is not a colour store object; left as it is");
+        return text;
+    }
+    const std::string part = store["colorType"].get<std::string>();
+    if (part == "Body") store["defaultColor"] = colour(d.bodyColor);
+    if (part == "Glass") store["defaultColor"] = colour(d.glassColor);
+    return store.dump(2) + "\n";
 }
 
 } // namespace Tolvane::Content

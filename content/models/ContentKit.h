@@ -28,6 +28,11 @@ std::string tyreTemplatePath(int index);
 
 // One car's template (its single root object's node).
 nlohmann::ordered_json carTemplate(const CarDesign& design);
+// The base car template the player, police and robot cars are variants of.
+inline constexpr const char* kBaseCarTemplate = "Vehicles/Car";
+// The file of a car's template: a short variant of the base car where the engine's
+// overrides can say the difference, otherwise the whole tree (the traffic cars).
+std::string carTemplateFile(const CarDesign& design);
 
 // Every mesh and template.
 std::vector<GeneratedFile> generate();
@@ -35,6 +40,9 @@ std::vector<GeneratedFile> generate();
 // The car data text with the design's display name and wheel scales put in (the
 // other values stay); the text unchanged when it is not a car data object.
 std::string updateCarData(const std::string& carDataText, const CarDesign& design);
+// A car's colour store ("CarsData/Colors/<member>_<part>") with the design's paint
+// or glass as the default colour, so a car nobody painted looks as it was designed.
+std::string updateColorStore(const std::string& colorStoreText, const CarDesign& design);
 
 // The wheel scale (percent) that makes a catalogue wheel as large as a collider radius.
 float wheelPercentFor(float colliderRadius);
