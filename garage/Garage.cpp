@@ -140,15 +140,21 @@ void CameraController::orbit(Vector2 delta) {
 }
 
 void CameraController::update() {
+    // A pointer movement of kPixelsPerUnit pixels turns the orbit by `speed` degrees.
+    constexpr float kPixelsPerUnit = 20.0f;
+    const bool mouseDown = Input::touchCount() == 0 && Input::getMouseButton(0);
+    const Vector3 mouse = Input::mousePosition();
     if (InputManager::getTouchBool("OrbitCameraSlide")) {
         if (Input::touchCount() > 0) {
             Touch touch = Input::getTouch(0);
-            if (touch.phase == TouchPhase::Moved) orbit(touch.deltaPosition);
-        } else if (Input::getMouseButton(0)) {
+            if (touch.phase == TouchPhase::Moved) orbit(touch.deltaPosition / kPixelsPerUnit);
+        } else if (mouseDown && mouseHeld_ && (mouse.x != lastMouse_.x || mouse.y != lastMouse_.y)) {
             // The mouse drags the orbit like a finger.
-            orbit({Input::getAxisRaw("Mouse X"), Input::getAxisRaw("Mouse Y")});
+            orbit(Vector2{mouse.x - lastMouse_.x, mouse.y - lastMouse_.y} / kPixelsPerUnit);
         }
     }
+    mouseHeld_ = mouseDown;
+    lastMouse_ = {mouse.x, mouse.y};
     if (GameManager::instance().blockRaycast) return;
     if (Input::getMouseButtonDown(0)) {
         std::string name = garageItemUnderPointer();

@@ -87,6 +87,8 @@ private:
     Platform::Ref<Platform::GameObject> target_;
     int glides_ = 0;
     bool orbiting_ = false;
+    bool mouseHeld_ = false;
+    Platform::Vector2 lastMouse_;
 };
 
 class GarageController : public Platform::Component {

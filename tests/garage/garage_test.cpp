@@ -20,6 +20,7 @@
 #include "platform/character/ThirdPerson.h"
 #include "platform/engine/Core.h"
 #include "platform/input/Input.h"
+#include "platform/joystick/Joystick.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderComponents.h"
@@ -117,6 +118,26 @@ TEST_F(GarageTest, TheStoredCharacterStandsAtTheStartAndTheMenuCarIsADisplayPiec
     EXPECT_EQ(CameraController::Instance()->state(), "follow");
 }
 
+TEST_F(GarageTest, TheJoystickHidesTheHomePageInTheCircleAndTheReleaseBringsItBackOnlyThere) {
+    WorldManager::instance().loadPreloader(Enums::MainWorlds::Garage);
+    ASSERT_GT(framesUntil([] { return GarageController::instance() && GarageController::instance()->isPlayerInCirlce(); }), 0);
+    frames(2);
+    garage = GarageController::instance();
+    menu = UI::MainMenuManager::instance();
+    home = menu->pageEngine->getPage<UI::HomePageScript>();
+    ASSERT_TRUE(home->isVisible());
+    FloatingJoystick::onPointerDownEvent();
+    EXPECT_FALSE(home->isVisible()) << "walking hides it";
+    FloatingJoystick::onPointerUpEvent();
+    EXPECT_TRUE(home->isVisible()) << "stopping in the circle shows it";
+    GameObject* circle = Worlds::find("HomeCircle");
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->layer(), kGarageCircleLayer);
+    garage->person->onTriggerExit(*circle->getComponent<Collider>());
+    FloatingJoystick::onPointerUpEvent();
+    EXPECT_FALSE(home->isVisible()) << "stopping outside leaves it hidden";
+}
+
 TEST_F(GarageTest, TheCarRingWrapsAtBothEndsAndTheStandShowsOneCar) {
     struct Case {
         Cars from;
@@ -184,6 +205,24 @@ TEST_F(GarageTest, TheOrbitHoldsTheVerticalAngleBetweenItsLimitsAndKeepsItsDista
     garage->setCameraState(Enums::GarageCameraState::Wheel);
     cam->orbit({1, 0});
     EXPECT_EQ(cam->goToTransform, nullptr);
+}
+
+TEST_F(GarageTest, DraggingTheOrbitAreaWithTheMouseOrbitsTheCarOnlyWhileTheAreaIsHeld) {
+    openGarage();
+    CameraController* cam = CameraController::Instance();
+    Input::mouseMoved({900, 300});
+    Input::mouseButtonEvent(0, true);
+    InputManager::registerTouch("OrbitCameraSlide");
+    frames(1);
+    Input::mouseMoved({1000, 300});
+    frames(1);
+    EXPECT_FLOAT_EQ(cam->input.x, 100 / 20.0f * cam->speed) << "20 pixels turn it by `speed` degrees";
+    EXPECT_EQ(cam->state(), "orbit");
+    InputManager::unRegisterTouch("OrbitCameraSlide");
+    Input::mouseMoved({1100, 300});
+    frames(1);
+    EXPECT_FLOAT_EQ(cam->input.x, 100 / 20.0f * cam->speed) << "a drag elsewhere does not orbit";
+    Input::mouseButtonEvent(0, false);
 }
 
 TEST_F(GarageTest, TwoGlidesToTheWheelViewpointBothEndThereAndDefaultGivesTheCameraBack) {
