@@ -190,6 +190,9 @@ void GarageController::visitFields(FieldVisitor& v) {
 void GarageController::awake() {
     TimerUtil::release();
     g_garage = this;
+    // The garage opens with nothing over it: taps on its items count again after a
+    // mode page or a game left the raycast blocked.
+    GameManager::instance().blockRaycast = false;
     GameObject* start = Worlds::findWithTag("StartPosition");
     const std::string path = "Characters/" + PlayerModel::instance().character();
     auto* tpl = Resources::load<Template>(path);

@@ -88,7 +88,9 @@ TEST_F(GarageTest, TheStoredCharacterStandsAtTheStartAndTheMenuCarIsADisplayPiec
     StoredSettings::setString(PlayerModel::kCharacterKey, "Kestra");
     PlayerModel::instance().selectedCarIndexInMenu(Cars::BMW850);
     PlayerModel::instance().selectedCar(Cars::X5);
+    GameManager::instance().blockRaycast = true; // as a game leaves it
     openGarage();
+    EXPECT_FALSE(GameManager::instance().blockRaycast) << "taps on the garage's items count again";
 
     GameObject* start = Worlds::findWithTag("StartPosition");
     ASSERT_NE(start, nullptr);
