@@ -193,6 +193,8 @@ void GarageController::awake() {
     // The garage opens with nothing over it: taps on its items count again after a
     // mode page or a game left the raycast blocked.
     GameManager::instance().blockRaycast = false;
+    // The loader page paused the sounds on the way in.
+    SoundEffects::pauseAllSounds(false);
     GameObject* start = Worlds::findWithTag("StartPosition");
     const std::string path = "Characters/" + PlayerModel::instance().character();
     auto* tpl = Resources::load<Template>(path);

@@ -30,6 +30,7 @@
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
 #include "support/test_support.h"
+#include "services/SoundEffects.h"
 #include "services/TolvaneData.h"
 #include "platform/ui/Sprite.h"
 #include "ui/MainMenu.h"
@@ -89,8 +90,10 @@ TEST_F(GarageTest, TheStoredCharacterStandsAtTheStartAndTheMenuCarIsADisplayPiec
     PlayerModel::instance().selectedCarIndexInMenu(Cars::BMW850);
     PlayerModel::instance().selectedCar(Cars::X5);
     GameManager::instance().blockRaycast = true; // as a game leaves it
+    SoundEffects::pauseAllSounds(true);          // as the loader page leaves them
     openGarage();
     EXPECT_FALSE(GameManager::instance().blockRaycast) << "taps on the garage's items count again";
+    EXPECT_FALSE(SoundEffects::isPaused) << "the garage's sounds play";
 
     GameObject* start = Worlds::findWithTag("StartPosition");
     ASSERT_NE(start, nullptr);
