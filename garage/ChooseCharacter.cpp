@@ -81,13 +81,15 @@ void ChooseCharacter::update() {
         locked = true;
         return;
     }
-    if (std::abs(test::TouchDist.x) > kSwipePixels) return;
+    // A finger that has just gone down has not swiped yet: the drag distance then
+    // still tells of the last gesture.
     if (Input::getMouseButtonDown(0)) pointerDown(characterUnderPointer());
+    if (std::abs(test::TouchDist.x) > kSwipePixels) return;
     if (Input::getMouseButtonUp(0)) pointerUp(characterUnderPointer());
 }
 
 void ChooseCharacter::pointerDown(const std::string& hitName) {
-    if (locked || std::abs(test::TouchDist.x) > kSwipePixels) return;
+    if (locked) return;
     if (!hitName.empty()) characterName = hitName;
 }
 

@@ -439,9 +439,12 @@ TEST_F(GarageTest, ATapChoosesASwipeOrADifferentReleaseDoesNot) {
     test::TouchDist = {-11, 0};
     choice->pointerUp("Kestra");
     EXPECT_EQ(choice->ChoosedCharacter(), "Vadive");
-    test::TouchDist = {0, 0};
-    // A tap: stored at once, and the marker and the rig slide there at constant speed.
+    // A tap right after that swipe (the drag distance still tells of it when the finger
+    // goes down, and reads 0 once it is measured for the new press): stored at once,
+    // and the marker and the rig slide there at constant speed.
+    choice->characterName = "noname";
     choice->pointerDown("Kestra");
+    test::TouchDist = {0, 0};
     choice->pointerUp("Kestra");
     EXPECT_EQ(StoredSettings::getString(PlayerModel::kCharacterKey), "Kestra");
     EXPECT_EQ(choice->characterName, "noname");
@@ -452,6 +455,43 @@ TEST_F(GarageTest, ATapChoosesASwipeOrADifferentReleaseDoesNot) {
     frames(1);
     EXPECT_EQ(choice->gameObject().position().z, kestraZ);
     EXPECT_EQ(choice->glowPanel->position().x, 2.0f);
+}
+
+TEST_F(GarageTest, APointerTappingACharacterOnScreenChoosesItEvenRightAfterASwipe) {
+    ChooseCharacter* choice = openChoice();
+    ASSERT_NE(choice, nullptr);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    auto screenOf = [&](const char* name) {
+        Vector3 s = cam->worldToScreenPoint(Worlds::find(name)->position() + Vector3{0, 1.0f, 0});
+        return Vector2{s.x, s.y};
+    };
+    struct Case {
+        const char* down;
+        const char* up;
+        float staleDrag; // left from the last gesture when the finger goes down
+        float drag;      // measured for this press when it lifts
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"Orrin", "Orrin", 0, 0, "Orrin"},
+        {"Mabeth", "Mabeth", 40, 0, "Mabeth"},
+        {"Kestra", "Kestra", 0, 11, "Mabeth"},
+        {"Tobiah", "Kestra", 0, 0, "Mabeth"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.down) + " to " + c.up);
+        test::TouchDist = {c.staleDrag, 0};
+        Input::mouseMoved(screenOf(c.down));
+        Input::mouseButtonEvent(0, true);
+        frames(1);
+        test::TouchDist = {c.drag, 0};
+        Input::mouseMoved(screenOf(c.up));
+        Input::mouseButtonEvent(0, false);
+        frames(1);
+        EXPECT_EQ(StoredSettings::getString(PlayerModel::kCharacterKey), c.chosen);
+        frames(120); // the slide ends; the camera rests
+    }
 }
 
 TEST_F(GarageTest, TheStartLocksTheChoiceAndLoadsTheGarageWithTheChosenCharacter) {
