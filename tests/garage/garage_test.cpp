@@ -33,6 +33,7 @@
 #include "services/SoundEffects.h"
 #include "services/TolvaneData.h"
 #include "platform/ui/Sprite.h"
+#include "ui/LoaderPageScript.h"
 #include "ui/MainMenu.h"
 
 namespace Tolvane::Testing {
@@ -141,6 +142,34 @@ TEST_F(GarageTest, TheJoystickHidesTheHomePageInTheCircleAndTheReleaseBringsItBa
     garage->person->onTriggerExit(*circle->getComponent<Collider>());
     FloatingJoystick::onPointerUpEvent();
     EXPECT_FALSE(home->isVisible()) << "stopping outside leaves it hidden";
+}
+
+TEST_F(GarageTest, BackToTheCharactersShowsTheLoaderAndOpensTheCharacterChoice) {
+    openGarage();
+    home->onBackToCharacters();
+    EXPECT_TRUE(menu->pageEngine->getPage<UI::LoaderPageScript>()->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    ASSERT_GT(framesUntil([] { return Worlds::findObjectOfType<ChooseCharacter>() != nullptr; }), 0);
+    EXPECT_EQ(WorldManager::instance().currentMainWorld(), Enums::MainWorlds::ChooseCharacter);
+}
+
+TEST_F(GarageTest, TheModeButtonsOpenTheirPagesAndTheArenaNeedsTheNetwork) {
+    openGarage();
+    Application::internetReachability(NetworkReachability::NotReachable);
+    home->onDeathMatchPage();
+    EXPECT_TRUE(home->isVisible()) << "no arena without the network";
+    Application::internetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    home->onDeathMatchPage();
+    EXPECT_TRUE(menu->pageEngine->getPage<UI::ArenaPageScript>()->isVisible());
+    EXPECT_FALSE(home->isVisible());
+    menu->pageEngine->getPage<UI::ArenaPageScript>()->onBack();
+    EXPECT_TRUE(home->isVisible());
+    home->onTrafficMode();
+    EXPECT_TRUE(menu->pageEngine->getPage<UI::TrafficPageScript>()->isVisible());
+    menu->pageEngine->goBack();
+    home->onOnlineMode();
+    EXPECT_TRUE(menu->pageEngine->getPage<UI::OnlinePageScript>()->isVisible());
+    Application::clearReachabilityOverride();
 }
 
 TEST_F(GarageTest, TheCarRingWrapsAtBothEndsAndTheStandShowsOneCar) {
