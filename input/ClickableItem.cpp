@@ -19,7 +19,7 @@ std::string_view enumName(InputManager::Type t) {
 }
 
 void ClickableItem::visitFields(FieldVisitor& v) {
-    v.field("type", type);
+    v.field("clickType", type); // "type" names the component in a file
     v.field("sizeChange", sizeChange);
 }
 

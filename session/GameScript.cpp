@@ -223,11 +223,8 @@ void GameScript::setCharacter(bool state, GameObject* playerPosition) {
         } else if (GameObject* person = dynamicCharacter->instantiate(playerPosition->position(),
                                                                       characterFacing(playerPosition->rotation()))) {
             if (GameObject* old = currentCharacter.get(); old && old != person) GameObject::destroy(old);
-            // The point is where the feet go: the walker's origin is the middle of its
-            // capsule, which must not start in the ground it would then never leave.
-            if (auto* mover = person->getComponent<Platform::CharacterController>())
-                person->position(playerPosition->position() +
-                                 Platform::Vector3{0, mover->height * person->lossyScale().y * 0.5f + mover->skinWidth, 0});
+            // The point is where the feet go: a capsule started in the ground never leaves it.
+            Platform::ThirdPersonCharacter::placeFeetAt(*person, playerPosition->position());
             currentCharacter = person;
             person->setActive(true);
             if (auto* walker = person->getComponent<Platform::ThirdPersonCharacter>())

@@ -26,6 +26,17 @@ void ThirdPersonCharacter::visitFields(FieldVisitor& v) {
     v.field("animator", animator);
 }
 
+void ThirdPersonCharacter::placeFeetAt(GameObject& character, Vector3 point) {
+    CharacterController* mover = character.getComponent<CharacterController>();
+    if (!mover) {
+        character.position(point);
+        return;
+    }
+    const float sy = character.lossyScale().y;
+    const float below = (mover->height * 0.5f - mover->center.y) * sy + mover->skinWidth;
+    character.position(point + Vector3{0, below, 0});
+}
+
 void ThirdPersonCharacter::awake() { controller_ = gameObject().getComponent<CharacterController>(); }
 
 bool ThirdPersonCharacter::isGrounded() const { return controller_ && controller_->isGrounded(); }

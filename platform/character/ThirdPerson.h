@@ -48,6 +48,9 @@ public:
     float verticalSpeed() const { return verticalSpeed_; }
     bool isGrounded() const;
     CharacterController* controller() const { return controller_.get(); }
+    // Puts a character's feet (the bottom of its mover's capsule, with the skin) on
+    // `point`; a character without a mover has its origin put there.
+    static void placeFeetAt(GameObject& character, Vector3 point);
 
     void awake() override;
     void update() override;

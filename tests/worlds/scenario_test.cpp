@@ -104,7 +104,7 @@ TEST(SpawnCarTest, MistakesEndTheRunWithTheirReason) {
         {"UrgburgCity", "spawn-car\n", 2, "usage: spawn-car CAR [SPOT]"},
         {"UrgburgCity", "wait-frames 1\nspawn-car NoSuchCar\n", 1, "no car template \"Vehicles/NoSuchCar\""},
         {"UrgburgCity", "wait-frames 1\nspawn-car BMW3 Nowhere\n", 1, "the active world has no object \"Nowhere\""},
-        {"Garage", "wait-frames 1\nspawn-car BMW3\n", 1, "no object tagged StartPosition"},
+        {"ChooseCharacter", "wait-frames 1\nspawn-car BMW3\n", 1, "no object tagged StartPosition"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "content/worlds/WorldLayers.h"
+#include "garage/Garage.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/CarController.h"
@@ -31,6 +32,8 @@ TEST_F(WorldsTest, ACarDroppedOnEveryStartPositionComesToRestOnTheGround) {
             std::printf("%s moved on to %s\n", name.c_str(), Worlds::active() ? Worlds::active()->name().c_str() : "none");
             continue;
         }
+        // The garage's start position is its walking character's; it steps aside for the car.
+        if (GarageController* garage = GarageController::instance()) garage->setCharater(false);
         for (GameObject* start : Worlds::findAllWithTag("StartPosition")) {
             if (start->world() != w) continue;
             SCOPED_TRACE(name + " " + start->name());
