@@ -133,6 +133,13 @@ Platform::Routine GameScript::setupPoliceCar() {
         policeAudio = audio;
         auto* ai = car->getComponent<Platform::AICarController>();
         if (ai && playerCar_) ai->targetChase = playerCar_.get();
+        // The car's contact zones and body tell its driver about barriers.
+        if (ai) {
+            for (const char* zone : {"Front", "Middle", "Back"})
+                if (GameObject* z = car->findChild(zone); z && !z->getComponent<CollisionPointsDetection>())
+                    z->addComponent<CollisionPointsDetection>()->aICarController = ai;
+            if (!car->getComponent<BarriersDetection>()) car->addComponent<BarriersDetection>()->aiController = ai;
+        }
         if (!chasing) {
             audio->enabled(false);
             if (ai) startRoutine(enableChasingCar(ai));
