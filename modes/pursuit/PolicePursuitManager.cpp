@@ -26,7 +26,13 @@ PolicePursuitManager& PolicePursuitManager::Instance() {
 PolicePursuitManager::PolicePursuitManager() { levelData = Platform::Resources::load<PursuitLevelData>("PursuitLevelData"); }
 
 bool PolicePursuitManager::hasLevels() const {
-    return currentPursuitLevel_ && currentPursuitLevel_->levelTimes.size() >= 7 && currentPursuitLevel_->moneyBonuses.size() >= 6;
+    if (!currentPursuitLevel_ || currentPursuitLevel_->levelTimes.size() < 7 || currentPursuitLevel_->moneyBonuses.size() < 6)
+        return false;
+    for (float t : currentPursuitLevel_->levelTimes)
+        if (!(t > 0)) return false;
+    for (int b : currentPursuitLevel_->moneyBonuses)
+        if (b < 0) return false;
+    return true;
 }
 
 int PolicePursuitManager::policeCarsCount(Enums::PursuitType type, int level) {

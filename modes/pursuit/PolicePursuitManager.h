@@ -31,7 +31,8 @@ public:
 
     // The level table of the selected car (set by init; none for a car without one).
     const PursuitLevel* currentPursuitLevel() const { return currentPursuitLevel_; }
-    // True when the selected car has a complete level table (7 times, 6 bonuses).
+    // True when the selected car has a usable level table: 7 positive times and 6
+    // bonuses none of them negative.
     bool hasLevels() const;
     int CurrentLevel() const { return currentLevel_; }
     void CurrentLevel(int v) { currentLevel_ = v; }
