@@ -29,6 +29,7 @@ namespace {
 // The object a collider belongs to as a whole: its rigid body's, else its own.
 GameObject* owner(Platform::Collider& c) {
     if (Platform::Rigidbody* body = c.attachedRigidbody()) return &body->gameObject();
+    if (auto* body = c.gameObject().getComponentInParent<Platform::Rigidbody>()) return &body->gameObject();
     return &c.gameObject();
 }
 bool inPursuit() { return GameManager::instance().gameType == Enums::GameType::Pursuit; }
@@ -116,7 +117,7 @@ void CoinScript::awake() {
 
 void CoinScript::onTriggerEnter(Platform::Collider& other) {
     GameObject* o = owner(other);
-    static const int carLayer = Platform::Layers::nameToLayer("Car");
+    const int carLayer = Platform::Layers::nameToLayer("Car");
     if (taken_ || !(o->compareTag("Player") || o->layer() == carLayer || other.gameObject().layer() == carLayer)) return;
     taken_ = true;
     if (SoundEffects::instance) SoundEffects::playSound(SoundEffects::instance->coinCollected.get());

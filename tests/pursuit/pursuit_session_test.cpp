@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/GameManager.h"
+#include "modes/pursuit/PoliceDashboardUI.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "modes/pursuit/PursuitScreens.h"
 #include "modes/pursuit/RealTimePursuitLevelsManager.h"
@@ -85,6 +86,9 @@ TEST_F(PursuitSessionTest, AHardChaseStartsWithFourPoliceHeldBackUntilTheIntroEn
     for (std::size_t i = 0; i < cars.size(); ++i)
         EXPECT_LT((flat(cars[i]->position()) - flat(startAt[i])).magnitude(), 0.5f) << "police " << i << " stood still";
     EXPECT_TRUE(GameScript::inputsOpen());
+    auto* counter = Worlds::findObjectOfType<PoliceDashboardUI>();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->posIndex->text(), "4x") << "the police counter shortly after the start";
     EXPECT_FALSE(session()->policePursuitCameraScript) << "the intro camera is gone";
     EXPECT_TRUE(session()->vehicleCamera->activeSelf());
     frames(1); // the held police look at the flag once a frame
