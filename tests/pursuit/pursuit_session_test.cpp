@@ -115,14 +115,27 @@ TEST_F(PursuitSessionTest, APassedLevelBringsMorePoliceThatChaseAtOnce) {
     run.TimerTime(-0.01f);
     levels->checkGame();
     EXPECT_EQ(run.CurrentLevel(), 1);
-    ASSERT_GT(framesUntil([this] { return police().size() == 7; }, 60), 0) << "3 more on hard";
+    // The level-passed message grows in 0.3 s, shrinks in the next 0.3 s and goes 4 s later.
+    auto* message = GameMenuManager::instance()->messageEngine->getPage<UI::GameUI::PolicePassLevelMessageScript>();
+    ASSERT_NE(message, nullptr);
+    GameObject& background = message->background->gameObject();
+    EXPECT_EQ(message->level->text(), "1");
+    seconds(0.3f);
+    EXPECT_NEAR(background.localScale().x, 1.0f, 0.05f);
+    EXPECT_TRUE(GameMenuManager::instance()->isMessageActive<UI::GameUI::PolicePassLevelMessageScript>());
+    seconds(0.3f);
+    EXPECT_NEAR(background.localScale().x, 0.0f, 0.05f);
+    seconds(3.6f);
+    EXPECT_TRUE(message->gameObject().activeSelf());
+    seconds(0.5f);
+    EXPECT_FALSE(message->gameObject().activeSelf()) << "switched off 4.3 s after it opened";
+    ASSERT_EQ(police().size(), 7u) << "3 more on hard";
     std::vector<GameObject*> cars = police();
     for (std::size_t i = 4; i < 7; ++i) {
         EXPECT_NE(cars[i]->name().find("_1_ " + std::to_string(i - 4)), std::string::npos) << cars[i]->name();
         EXPECT_TRUE(cars[i]->getComponent<AICarController>()->enabled()) << "no wait for an intro";
         EXPECT_TRUE(cars[i]->getComponent<AudioSource>()->enabled());
     }
-    EXPECT_TRUE(GameMenuManager::instance()->isMessageActive<UI::GameUI::PolicePassLevelMessageScript>());
     EXPECT_EQ(run.CurrentPoliceCarsCount(), 7);
 }
 
