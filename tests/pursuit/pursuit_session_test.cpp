@@ -214,3 +214,29 @@ TEST_F(PursuitSessionTest, DeathFreezesEverythingShowsTheLosePopupAfterHalfASeco
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(PursuitSessionTest, ASecondPursuitInTheSameProcessPassesOneLevelPerCountdown) {
+    start(PursuitType::Easy);
+    ASSERT_GT(framesUntil([this] { return gm.pursuitLevelTimer; }, 600), 0);
+    run.carHealth = 0;
+    ASSERT_GT(framesUntil([] { return Worlds::isLoaded("Garage"); }, 600), 0);
+    frames(5);
+
+    start(PursuitType::Easy);
+    ASSERT_GT(framesUntil([this] { return gm.pursuitLevelTimer; }, 600), 0);
+    EXPECT_EQ(run.CurrentLevel(), 0);
+    EXPECT_FLOAT_EQ(run.carHealth, 100);
+    const int money = PlayerModel::instance().money();
+    run.TimerTime(-0.01f);
+    frames(1);
+    EXPECT_EQ(run.CurrentLevel(), 1) << "one level for one expiry";
+    EXPECT_EQ(PlayerModel::instance().money(), money + run.moneyBonus(0)) << "paid once";
+    seconds(0.5f);
+    EXPECT_EQ(police().size(), 2u) << "one more police car on easy, added once";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
