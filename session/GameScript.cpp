@@ -5,6 +5,8 @@
 #include "core/AdditiveSceneManager.h"
 #include "core/GameData.h"
 #include "core/GameManager.h"
+#include "modes/pursuit/PursuitLevelInfoScript.h"
+#include "modes/pursuit/PursuitScreens.h"
 #include "profile/PlayerModel.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
@@ -51,6 +53,8 @@ void GameScript::visitFields(Platform::FieldVisitor& v) {
     v.field("charCamera", charCamera);
     v.field("pursuitManager", pursuitManager);
     v.field("policeHolder", policeHolder);
+    v.field("pursuitLevelInfoScript", pursuitLevelInfoScript);
+    v.field("policePursuitCameraScript", policePursuitCameraScript);
 }
 
 void GameScript::awake() {
@@ -74,8 +78,8 @@ void GameScript::awake() {
         startRoutine(freeDrivingSetup());
         break;
     case Enums::GameType::Pursuit:
-        Log::warning("GameScript: the pursuit flow is not available yet; starting free driving");
-        startRoutine(freeDrivingSetup());
+        newLevelSub_ = enterNewLevelAction.add(this, [this] { enterNewLevel(); });
+        startRoutine(awakePursuitMode());
         break;
     default:
         startRoutine(freeDrivingSetup());
@@ -324,10 +328,6 @@ void GameScript::showLosePopup() {
 Platform::Routine GameScript::goToGarage() {
     co_await Wait::seconds(3.0f);
     if (auto* menu = UI::GameUI::GameMenuManager::instance()) menu->backToGarage();
-}
-
-void GameScript::levelFailedAction() {
-    Log::info("GameScript: level failed");
 }
 
 } // namespace Tolvane

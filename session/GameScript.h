@@ -19,6 +19,8 @@
 namespace Tolvane::Platform {
 class BicycleController;
 class Template;
+class AudioSource;
+class AICarController;
 } // namespace Tolvane::Platform
 
 namespace Tolvane::Bicycle {
@@ -26,6 +28,11 @@ class BicyclePositionScript;
 }
 
 namespace Tolvane {
+
+class PursuitLevelInfoScript;
+namespace UI::GameUI {
+class PursuitCameraAnimationScript;
+}
 
 class GameScript : public Platform::Component {
 public:
@@ -37,6 +44,13 @@ public:
     Platform::Ref<Platform::GameObject> charCamera;
     Platform::Ref<Platform::GameObject> pursuitManager;
     Platform::Ref<Platform::GameObject> policeHolder;
+    // The pursuit's pieces of the Game world.
+    Platform::Ref<PursuitLevelInfoScript> pursuitLevelInfoScript;
+    Platform::Ref<UI::GameUI::PursuitCameraAnimationScript> policePursuitCameraScript;
+    // Child i is the start of police car i (found by its tag in the pursuit world).
+    Platform::Ref<Platform::GameObject> policePositionsHolder;
+    // The siren of the last police car created.
+    Platform::Ref<Platform::AudioSource> policeAudio;
 
     // The walking character's template ("Characters/" + the profile's character).
     Platform::Ref<Platform::Template> dynamicCharacter;
@@ -108,9 +122,21 @@ public:
     void showWinPopup(int ignorethis);
     void showLosePopup();
 
-    // The pursuit's level-failed sequence (freezes police and car, shows the lose
-    // popup, returns to the garage); it comes with the pursuit flow of the session.
+    // The pursuit flow: the set-up, the police of each level (held back until the
+    // intro ends at the start of the chase), the new-level handling and the
+    // level-failed sequence (police and car frozen, the lose popup after 0.5 s, the
+    // garage 3 s later).
+    Platform::Routine awakePursuitMode();
+    Platform::Routine setupPoliceCar();
+    Platform::Routine enableChasingCar(Platform::Ref<Platform::AICarController> aiController);
+    void enterNewLevel();
+    static void enterNewLevelActionInvoke();
     void levelFailedAction();
+    Platform::Routine activateFailedLevelPopUp();
+    // The police siren clip ("Sounds/policeSiren").
+    static constexpr const char* kSirenClip = "Sounds/policeSiren";
+    // The group of a pursuit world's pieces, switched on by the pursuit set-up.
+    static constexpr const char* kPursuitPieces = "PursuitPieces";
 
     // The car the set-up created (none before it).
     Platform::GameObject* playerCar() const { return playerCar_.get(); }
@@ -124,6 +150,8 @@ private:
 
     Platform::Ref<Platform::GameObject> playerCar_;
     bool resultShown_ = false;
+    Platform::Subscription newLevelSub_;
+    bool pursuitStarted_ = false;
 };
 
 } // namespace Tolvane

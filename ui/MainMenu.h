@@ -4,6 +4,7 @@
 // free-driving world choice, the settings (quality with its confirmation, sound and
 // volume, control type, speed unit), the other-games page and the joystick layer.
 
+#include "modes/pursuit/PursuitPages.h"
 #include "modes/traffic/TrafficPageScript.h"
 #include <vector>
 
@@ -179,7 +180,6 @@ public:
     void onBack();
 };
 class OnlinePageScript : public ModePageScript {};
-class PoliceTypePageScript : public ModePageScript {};
 class ArenaPageScript : public ModePageScript {};
 
 class NamePageScript : public ModePageScript {

@@ -45,6 +45,12 @@ void PursuitLevelData::loaded() {
         if (l.levelTimes.size() < 7) Log::error(at + "levelTimes' needs 7 entries, has " + std::to_string(l.levelTimes.size()));
         if (l.moneyBonuses.size() < 6)
             Log::error(at + "moneyBonuses' needs 6 entries, has " + std::to_string(l.moneyBonuses.size()));
+        for (std::size_t k = 0; k < l.levelTimes.size(); ++k)
+            if (!(l.levelTimes[k] > 0))
+                Log::error(at + "levelTimes[" + std::to_string(k) + "]' is " + std::to_string(l.levelTimes[k]) + "; a level needs a positive time");
+        for (std::size_t k = 0; k < l.moneyBonuses.size(); ++k)
+            if (l.moneyBonuses[k] < 0)
+                Log::error(at + "moneyBonuses[" + std::to_string(k) + "]' is " + std::to_string(l.moneyBonuses[k]) + "; a bonus cannot be negative");
     }
 }
 

@@ -65,9 +65,11 @@ void AICarController::visitFields(FieldVisitor& v) {
     v.field("reverseTime", reverseTime);
     v.field("bodyHalfWidth", bodyHalfWidth);
     v.field("bodyFrontDistance", bodyFrontDistance);
+    v.field("obstacleRayInterval", obstacleRayInterval);
 }
 
 void AICarController::start() {
+    rayStep_ = static_cast<std::uint32_t>(instanceId());
     car_ = gameObject().getComponent<CarController>();
     if (!car_) Log::error("AICarController on \"" + gameObject().name() + "\" needs a CarController on the same object");
 }
@@ -186,11 +188,24 @@ void AICarController::fixedUpdate() {
     GameObject* target = currentTarget();
     float steerRaw = 0, gas = 0, brake = 0;
     if (target) {
-        Vector3 local = g.rotation().inverse() * (target->position() - pos);
+        Vector3 aim = target->position();
+        if (aiType == AIType::ChaseTarget) {
+            // Lead a moving target by the time it takes to close the gap (at most 1.5 s).
+            Rigidbody* body = target->getComponentInParent<Rigidbody>();
+            if (body && !body->isKinematic()) {
+                const float closing = std::max(car.speed / 3.6f, 8.0f);
+                const float lead = std::min(Vector3::distance(pos, aim) / closing, 1.5f);
+                Vector3 v = body->velocity();
+                aim += Vector3{v.x, 0, v.z} * lead;
+            }
+        }
+        Vector3 local = g.rotation().inverse() * (aim - pos);
         float angle = std::atan2(local.x, local.z) * kRad2Deg;
         steerRaw = Mathf::clamp(angle / std::max(car.steerAngle, 1.0f), -1.0f, 1.0f);
-        bool blocked = false;
-        float avoid = obstacleSteer(car, blocked);
+        if (obstacleRayInterval <= 1 || rayStep_++ % static_cast<std::uint32_t>(obstacleRayInterval) == 0)
+            avoid_ = obstacleSteer(car, blocked_);
+        bool blocked = blocked_;
+        float avoid = avoid_;
         ignoreWaypointNow = avoid != 0;
         if (ignoreWaypointNow) steerRaw = Mathf::clamp(steerRaw + avoid, -1.0f, 1.0f);
         float wanted = limitSpeed ? maximumSpeed : car.maxspeed;

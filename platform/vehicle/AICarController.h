@@ -1,7 +1,9 @@
 #pragma once
 // The AI driver: drives its car's CarController along the waypoints of an
 // AIWaypointsContainer, or chases a target (an object, the container's target, or
-// the nearest object with `targetTag` within `detectorRadius`). Obstacle rays (wide,
+// the nearest object with `targetTag` within `detectorRadius`). A chased target that
+// moves is led: the driver aims where it will be, so a police car cuts in on the
+// player's car and rams it instead of trailing behind. Obstacle rays (wide,
 // tight and side) steer it round what is ahead; a barrier contact or a front
 // collision point makes it back off and try again.
 
@@ -68,6 +70,9 @@ public:
     float reverseTime = 1.5f;
     float bodyHalfWidth = 1.0f;      // the obstacle rays leave from the front corners
     float bodyFrontDistance = 2.2f;
+    // The obstacle rays are cast every this many physics steps (cars staggered); the
+    // steps between reuse the last answer. 1 casts every step.
+    std::int32_t obstacleRayInterval = 3;
 
     // --- outputs of the last step ---
     float steerOutput = 0, gasOutput = 0, brakeOutput = 0;
@@ -90,6 +95,9 @@ private:
     float stuckTimer_ = 0;
     float reverseTimer_ = 0;
     float reverseSteer_ = 0;
+    float avoid_ = 0;
+    bool blocked_ = false;
+    std::uint32_t rayStep_ = 0;
 };
 
 } // namespace Tolvane::Platform

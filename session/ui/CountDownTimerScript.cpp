@@ -1,6 +1,7 @@
 #include "session/ui/CountDownTimerScript.h"
 
 #include "core/GameManager.h"
+#include "modes/pursuit/PursuitScreens.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "services/SoundEffects.h"
@@ -44,11 +45,21 @@ Platform::Routine CountDownTimerScript::countdown() {
         co_await Platform::Wait::seconds(1.0f);
     }
     switch (GameManager::instance().gameType) {
-    case Enums::GameType::Pursuit:
-        // The pursuit intro camera comes with the pursuit; until then the count opens the controls.
-        Platform::Log::info("CountDownTimerScript: no pursuit intro camera yet; opening the controls");
-        GameScript::openInputs();
+    case Enums::GameType::Pursuit: {
+        // The intro camera move starts the chase when it ends; without one (a world
+        // without police) the chase starts at once.
+        GameScript* session = GameManager::instance().gameScript.get();
+        auto* intro = session ? session->policePursuitCameraScript.get() : nullptr;
+        if (intro && intro->gameObject().activeInHierarchy()) {
+            intro->playAnimation();
+        } else {
+            Platform::Log::info("CountDownTimerScript: no pursuit intro camera; the chase starts at once");
+            if (session && session->vehicleCamera) session->vehicleCamera->setActive(true);
+            GameScript::openInputs();
+            GameManager::instance().pursuitLevelTimer = true;
+        }
         break;
+    }
     case Enums::GameType::Online:
         GameScript::openInputs();
         if (auto* menu = GameMenuManager::instance()) menu->startOnlinetimer();

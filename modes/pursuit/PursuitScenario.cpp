@@ -1,0 +1,81 @@
+// Scenario values of a pursuit run: "pursuit.level", "pursuit.health",
+// "pursuit.timer" (the level's remaining seconds), "pursuit.police" (police cars in
+// the world) and "pursuit.chasing" (how many of them are within 60 m of the player);
+// the command "pursuit-pickup" puts the player's car on the nearest repair item, as a
+// player who drove there (the item's trigger does the rest).
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "core/GameManager.h"
+#include "modes/pursuit/PolicePursuitManager.h"
+#include "platform/engine/World.h"
+#include "platform/runner/Scenario.h"
+#include "platform/vehicle/CarController.h"
+
+namespace Tolvane {
+namespace {
+
+constexpr float kChaseDistance = 60;
+
+std::string number(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+    return buf;
+}
+
+bool registerPursuitValues() {
+    using Platform::Scenario;
+    Scenario::addValue("pursuit.level", []() -> std::optional<std::string> {
+        return std::to_string(PolicePursuitManager::Instance().CurrentLevel());
+    });
+    Scenario::addValue("pursuit.health", []() -> std::optional<std::string> {
+        return number(PolicePursuitManager::Instance().carHealth);
+    });
+    Scenario::addValue("pursuit.timer", []() -> std::optional<std::string> {
+        return number(PolicePursuitManager::Instance().TimerTime());
+    });
+    Scenario::addValue("pursuit.police", []() -> std::optional<std::string> {
+        return std::to_string(Platform::Worlds::findAllWithTag("Police").size());
+    });
+    Scenario::addValue("pursuit.chasing", []() -> std::optional<std::string> {
+        Platform::CarController* car = GameManager::instance().carController.get();
+        if (!car) return std::string("0");
+        const Platform::Vector3 at = car->gameObject().position();
+        int near = 0;
+        for (Platform::GameObject* police : Platform::Worlds::findAllWithTag("Police"))
+            if (Platform::Vector3::distance(police->position(), at) <= kChaseDistance) ++near;
+        return std::to_string(near);
+    });
+    using C = Scenario::Context;
+    using R = Scenario::Result;
+    Scenario::addCommand(
+        "pursuit-pickup",
+        [](C& c) {
+            Platform::CarController* car = GameManager::instance().carController.get();
+            Platform::GameObject* holder = Platform::Worlds::findWithTag("RepairHolder");
+            Platform::GameObject* nearest = nullptr;
+            if (car && holder) {
+                float best = 0;
+                for (Platform::GameObject* place : holder->children()) {
+                    if (place->childCount() == 0) continue;
+                    Platform::GameObject* item = place->child(0);
+                    float d = Platform::Vector3::distance(item->position(), car->gameObject().position());
+                    if (!nearest || d < best) nearest = item, best = d;
+                }
+            }
+            if (!nearest) {
+                c.failure = "no repair item lies on the map";
+                return R::Fail;
+            }
+            car->gameObject().position(nearest->position() + Platform::Vector3{0, 0.5f, 0});
+            return R::Done;
+        },
+        [](const Scenario::Step& s) -> std::string { return s.args.empty() ? std::string() : "usage: pursuit-pickup"; });
+    return true;
+}
+
+[[maybe_unused]] const bool registered = registerPursuitValues();
+
+} // namespace
+} // namespace Tolvane
