@@ -1,5 +1,7 @@
 #include "garage/Garage.h"
 
+#include "garage/CustomizePages.h"
+
 #include <string_view>
 
 #include "core/GameData.h"
@@ -190,6 +192,9 @@ void GarageController::visitFields(FieldVisitor& v) {
 void GarageController::awake() {
     TimerUtil::release();
     g_garage = this;
+    // The customize pages move the camera and hide the walking character.
+    UI::GarageRequests::cameraState().add(this, &GarageController::setCameraState);
+    UI::GarageRequests::walkingCharacter().add(this, &GarageController::setCharater);
     // The garage opens with nothing over it: taps on its items count again after a
     // mode page or a game left the raycast blocked.
     GameManager::instance().blockRaycast = false;

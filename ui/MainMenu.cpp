@@ -1,5 +1,7 @@
 #include "ui/MainMenu.h"
 
+#include "garage/CustomizePages.h"
+
 #include <string>
 
 #include "core/GameData.h"
@@ -56,11 +58,37 @@ void MainMenuManager::start() {
 void MainMenuManager::onEnable() {
     down_ = FloatingJoystick::onPointerDownEvent.add(this, [this] { joystickDown(); });
     up_ = FloatingJoystick::onPointerUpEvent.add(this, [this] { joystickUp(); });
+    // The customize pages hand back to the menu's own pages.
+    home_ = GarageRequests::homePage().add(this, [this] {
+        if (PageEngineScript* engine = pageEngine.get()) engine->change<HomePageScript>();
+    });
+    settings_ = GarageRequests::settingsPage().add(this, [this] {
+        hideCustomizePages();
+        if (PageEngineScript* engine = pageEngine.get()) engine->change<SettingsPageScript>();
+    });
 }
 
 void MainMenuManager::onDisable() {
     down_ = {};
     up_ = {};
+    home_ = {};
+    settings_ = {};
+}
+
+void MainMenuManager::hideCustomizePages() {
+    if (auto* page = Worlds::findObjectOfType<CustomizePage>(true))
+        if (PageEngineScript* own = page->pageEngine.get()) own->hideAll();
+}
+
+void MainMenuManager::showCustomizePages() {
+    CustomizePage* page = Worlds::findObjectOfType<CustomizePage>(true);
+    if (!page) {
+        Log::warning("garage: no customize pages in this world");
+        return;
+    }
+    if (PageEngineScript* engine = pageEngine.get()) engine->hideAll();
+    if (PageEngineScript* own = page->pageEngine.get()) own->change<CustomizePage>();
+    else page->show();
 }
 
 void MainMenuManager::joystickDown() {
@@ -163,7 +191,7 @@ void HomePageScript::onDeathMatchPage() {
 }
 void HomePageScript::onCustomizePage() {
     SoundEffects::playClick();
-    Log::info("customization comes with the customize pages");
+    if (MainMenuManager* menu = MainMenuManager::instance()) menu->showCustomizePages();
 }
 void HomePageScript::onClickSettings() {
     SoundEffects::playClick();

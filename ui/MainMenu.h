@@ -44,9 +44,12 @@ public:
     // The garage joystick's finger went down / up.
     void joystickDown();
     void joystickUp();
+    // The customize pages (their own screen, with their own page engine) over the garage.
+    void showCustomizePages();
+    void hideCustomizePages();
 
 private:
-    Platform::Subscription down_, up_;
+    Platform::Subscription down_, up_, home_, settings_;
 };
 
 class HomePageScript : public AbstractUIScript {
