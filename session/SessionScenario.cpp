@@ -1,6 +1,8 @@
 // Scenario values of a session, as a player sees them: "car.health" (the local car's
 // health, "none" without one), "player.mode" ("car", "walking" or "bicycle"),
 // "session.controls" ("open" or "closed") and "dashboard.speed" (the number shown).
+#include "session/SessionScenario.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,9 +18,7 @@
 #include "vehicles/VehicleScript.h"
 
 namespace Tolvane {
-namespace {
-
-bool registerSessionValues() {
+void registerSessionScenario() {
     using Platform::Scenario;
     Scenario::addValue("car.health", []() -> std::optional<std::string> {
         auto* local = GameManager::instance().playerRefference.get();
@@ -43,10 +43,5 @@ bool registerSessionValues() {
         if (!dash || !dash->speedometer) return std::string("none");
         return dash->speedometer->text();
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerSessionValues();
-
-} // namespace
 } // namespace Tolvane

@@ -32,6 +32,7 @@ struct Voice {
 
 class AudioSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Audio; }
     void endFrame() override { Audio::advance(Time::unscaledDeltaTime()); }
 };
 
@@ -50,11 +51,6 @@ AudioState& st() {
     return s;
 }
 
-[[maybe_unused]] const bool installed = [] {
-    addStartupHook([] { Audio::install(); });
-    return true;
-}();
-
 } // namespace
 
 void Audio::backend(std::unique_ptr<AudioBackend> b) {
@@ -71,6 +67,8 @@ AudioBackend& Audio::backend() { return *st().backend; }
 
 const std::vector<PlayRecord>& Audio::played() { return st().played; }
 void Audio::clearPlayed() { st().played.clear(); }
+
+EngineSystem& Audio::system() { return st().system; }
 
 void Audio::install() {
     if (Engine::exists()) Engine::instance().addSystem(&st().system);

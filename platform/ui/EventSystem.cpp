@@ -91,11 +91,6 @@ NodeParts partsOf(const GameObject& o) {
     return n;
 }
 
-[[maybe_unused]] const bool startupRegistered = [] {
-    addStartupHook([] { EventSystem::install(); });
-    return true;
-}();
-
 } // namespace
 
 EventSystem& EventSystem::current() {

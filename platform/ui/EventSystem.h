@@ -53,6 +53,7 @@ public:
     // Adds the system to the running engine (once per engine).
     static void install();
 
+    FramePhase phase() const override { return FramePhase::Interface; }
     void beginFrame() override;
     void endFrame() override;
 
