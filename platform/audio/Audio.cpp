@@ -12,7 +12,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
-#include "platform/runner/Runner.h"
 
 namespace Tolvane::Platform {
 

@@ -9,7 +9,6 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
-#include "platform/runner/Runner.h"
 #include "platform/runner/Scenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
