@@ -13,7 +13,7 @@
 #include "platform/frontend/SdlFrontEnd.h"
 #include "platform/input/Input.h"
 #include "platform/net/Network.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Physics.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/UiScenario.h"
@@ -37,7 +37,7 @@ Platform::Startup startup() {
         &network,
         &EventSystem::current(),
         &Tween::system(),
-        &detail::PhysicsWorld::get(),
+        &Physics::system(),
         &Audio::system(),
         &Ads::Advertisement::system(),
     };

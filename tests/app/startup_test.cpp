@@ -8,7 +8,7 @@
 #include "platform/ads/Advertisement.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Engine.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/Physics.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
 
@@ -106,7 +106,7 @@ TEST_F(StartupTest, GameListStartsEveryEngineSystemInDocumentedOrder) {
     for (int k = 0; k < kFramePhaseCount; ++k) EXPECT_EQ(got[k]->phase(), static_cast<FramePhase>(k)) << k;
     EXPECT_EQ(got[2], &EventSystem::current());
     EXPECT_EQ(got[3], &Tween::system());
-    EXPECT_EQ(got[4], &detail::PhysicsWorld::get());
+    EXPECT_EQ(got[4], &Physics::system());
     EXPECT_EQ(got[5], &Audio::system());
     EXPECT_EQ(got[6], &Ads::Advertisement::system());
     EXPECT_EQ(checkStartupSteps(s.steps), "");
