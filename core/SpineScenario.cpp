@@ -14,7 +14,7 @@
 #include <string>
 
 #include "core/AdditiveSceneManager.h"
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "platform/analytics/Analytics.h"

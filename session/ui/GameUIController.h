@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "input/MobileController.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
