@@ -11,6 +11,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
+#include "support/test_support.h"
 
 using namespace Tolvane::Platform;
 
@@ -118,6 +119,40 @@ TEST_F(StartupTest, WrongStepListsAreNamed) {
     EXPECT_EQ(checkStartupSteps({{"a", noop}, {"b", noop}}), "");
     EXPECT_EQ(checkStartupSteps({{"a", noop}, {"b", noop}, {"a", noop}}), "the start-up step \"a\" is listed twice");
     EXPECT_EQ(checkStartupSteps({{"a", noop}, {"b", nullptr}}), "the start-up step \"b\" has no code");
+}
+
+// The game stops before its first world on a wrong list: exit 2, the reason on the
+// console, and no step has run.
+TEST_F(StartupTest, GameRefusesAWrongListBeforeAnythingRuns) {
+    struct Case {
+        const char* what;
+        void (*spoil)(Startup&);
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"a system missing", [](Startup& s) { s.systems.pop_back(); }, "no system is registered for the phase(s) Adverts"},
+        {"a system twice", [](Startup& s) { s.systems.push_back(s.systems.front()); }, "the Input system is registered twice"},
+        {"a step twice", [](Startup& s) { s.steps.push_back(s.steps.back()); }, "is listed twice"},
+    };
+    for (const Case& c : cases) {
+        Tolvane::Testing::TempDir dir;
+        RunOptions options;
+        options.headless = true;
+        options.frames = 2;
+        options.dataDir = dir.path();
+        Startup s = Tolvane::App::startup();
+        c.spoil(s);
+        bool ran = false;
+        s.steps.insert(s.steps.begin(), StartupStep{"test: marks the start", [&ran] { ran = true; }});
+        ::testing::internal::CaptureStderr();
+        int code = runGame(options, s);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2) << c.what;
+        EXPECT_NE(err.find("tolvane-drive: start-up: "), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+        EXPECT_FALSE(ran) << c.what;
+        EXPECT_FALSE(Engine::exists()) << c.what;
+    }
 }
 
 } // namespace
