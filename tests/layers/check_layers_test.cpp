@@ -36,9 +36,9 @@ ScriptRun checkLayers(const std::string& args) {
     return r;
 }
 
-// A tree with the game folders core and profile; files: path -> text.
+// A tree with the game folders shared, core and profile; files: path -> text.
 void writeTree(const TempDir& dir, const std::map<std::string, std::string>& files) {
-    std::ofstream(dir.file("CMakeLists.txt")) << "set(TOLVANE_GAME_DIRS core profile)\n";
+    std::ofstream(dir.file("CMakeLists.txt")) << "set(TOLVANE_GAME_DIRS shared core profile)\n";
     for (const auto& [path, text] : files) {
         std::filesystem::create_directories(std::filesystem::path(dir.file(path)).parent_path());
         std::ofstream(dir.file(path)) << text;
@@ -50,7 +50,8 @@ TEST(CheckLayersTest, TreesPassOrFailWithTheOffendingLine) {
         {"platform/base/Log.h", "#pragma once\n#include <string>\n"},
         {"platform/engine/Engine.h", "#pragma once\n#include \"platform/base/Log.h\"\n"},
         {"platform/engine/Json.cpp", "#include <nlohmann/json.hpp>\n#include \"platform/engine/Engine.h\"\n"},
-        {"core/Game.h", "#pragma once\n#include \"platform/engine/Engine.h\"\n"},
+        {"shared/Enums.h", "#pragma once\n#include \"platform/base/Log.h\"\n"},
+        {"core/Game.h", "#pragma once\n#include \"platform/engine/Engine.h\"\n#include \"shared/Enums.h\"\n"},
         {"profile/Player.cpp", "#include \"core/Game.h\"\n#include \"Near.h\"\n"},
         {"profile/Near.h", "#pragma once\n"},
     };
@@ -65,6 +66,8 @@ TEST(CheckLayersTest, TreesPassOrFailWithTheOffendingLine) {
         {"clean", {}, "", 0, "no include from the platform into the game"},
         {"upward include", {{"platform/engine/Engine.cpp", "#include \"platform/engine/Engine.h\"\n\n#include \"core/Game.h\"\n"}}, "", 1,
          "platform/engine/Engine.cpp:3: includes core/Game.h: the platform does not include game folders"},
+        {"shared includes the game", {{"shared/Time.h", "#pragma once\n#include \"core/Game.h\"\n"}}, "", 1,
+         "shared/Time.h:2: includes core/Game.h: shared/ includes nothing of the game"},
         {"JSON in game code", {{"core/Save.cpp", "#include <string>\n#include <nlohmann/json.hpp>\n"}}, "", 1,
          "core/Save.cpp: sees the JSON library (core/Save.cpp:2 -> nlohmann/json.hpp)"},
         {"JSON through a platform header",
