@@ -1,6 +1,7 @@
 // tolvane-drive: the game.
 #include <cstdio>
 
+#include "app/Startup.h"
 #include "platform/runner/Runner.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +20,5 @@ int main(int argc, char** argv) {
         std::puts("tolvane-drive 0.1.0");
         return 0;
     }
-    return runGame(*options);
+    return runGame(*options, Tolvane::App::startup());
 }

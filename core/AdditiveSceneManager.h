@@ -3,7 +3,7 @@
 // game world of the game type and makes it the active world; canStart tells the
 // session controller that the world is there.
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 

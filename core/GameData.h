@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Enums.h"
-#include "core/SingletonDataAsset.h"
+#include "shared/Enums.h"
+#include "shared/SingletonDataAsset.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Object.h"
 #include "profile/CarData.h"

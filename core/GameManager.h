@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/Quality.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"

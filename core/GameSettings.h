@@ -1,7 +1,7 @@
 #pragma once
 // The settings asset with its two stored settings (resource "GameSettings").
 
-#include "core/SingletonDataAsset.h"
+#include "shared/SingletonDataAsset.h"
 
 namespace Tolvane {
 

@@ -8,11 +8,13 @@
 //   preloader WORLD        WorldManager.loadPreloader with a main world
 //   reload-world           WorldManager.reloadCurrentWorld
 
+#include "core/SpineScenario.h"
+
 #include <optional>
 #include <string>
 
 #include "core/AdditiveSceneManager.h"
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "platform/analytics/Analytics.h"
@@ -77,7 +79,9 @@ std::string gameUsage() {
 
 std::optional<std::string> name(std::string_view n) { return std::string(n.empty() ? "none" : n); }
 
-bool registerSpineScenario() {
+} // namespace
+
+void registerSpineScenario() {
     Scenario::addCommand(
         "game",
         [](C& c) {
@@ -141,11 +145,6 @@ bool registerSpineScenario() {
         for (const auto& e : Platform::Analytics::sentEvents()) list += (list.empty() ? "" : ",") + e;
         return std::optional<std::string>(list.empty() ? "none" : list);
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerSpineScenario();
-
-} // namespace
 
 } // namespace Tolvane

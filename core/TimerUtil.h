@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/DateTime.h"
+#include "shared/DateTime.h"
 
 class TimerUtil {
 public:

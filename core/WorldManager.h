@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/engine/World.h"
 
 namespace Tolvane {

@@ -3,7 +3,7 @@
 // calls setControl on all three when it shows itself: the matching layout switches
 // on and hands its pedal buttons to the vehicle package (activeGas, activeBrake).
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"

@@ -1,6 +1,6 @@
 #include "input/camermovement.h"
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/WorldManager.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/Registry.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/DataAsset.h"
 #include "platform/engine/Object.h"

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/DataAsset.h"
 

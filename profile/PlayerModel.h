@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/DateTime.h"
-#include "core/Enums.h"
+#include "shared/DateTime.h"
+#include "shared/Enums.h"
 
 namespace Tolvane {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 
 namespace Tolvane {
 

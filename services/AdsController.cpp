@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "core/BuildSettings.h"
-#include "core/DateTime.h"
+#include "shared/DateTime.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "profile/PlayerModel.h"

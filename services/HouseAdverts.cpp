@@ -1,27 +1,19 @@
 // Our house adverts show the maker's other games: once the engine is up, the local
 // advertising network takes its creatives from the other-games list.
+#include "services/HouseAdverts.h"
+
 #include <string>
 #include <vector>
 
 #include "platform/ads/Advertisement.h"
-#include "platform/runner/Runner.h"
 #include "services/TolvaneData.h"
 
 namespace Tolvane {
 
-namespace {
-
-bool registerHouseAdverts() {
-    Platform::addStartupHook([] {
-        std::vector<std::string> names;
-        for (const auto& game : TolvaneData::instance().otherGames) names.push_back(game.name);
-        Platform::Ads::Advertisement::setCreatives(std::move(names));
-    });
-    return true;
+void useHouseAdverts() {
+    std::vector<std::string> names;
+    for (const auto& game : TolvaneData::instance().otherGames) names.push_back(game.name);
+    Platform::Ads::Advertisement::setCreatives(std::move(names));
 }
-
-[[maybe_unused]] const bool registered = registerHouseAdverts();
-
-} // namespace
 
 } // namespace Tolvane

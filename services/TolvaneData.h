@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/SingletonDataAsset.h"
+#include "shared/SingletonDataAsset.h"
 
 namespace Tolvane::Platform {
 class Sprite;

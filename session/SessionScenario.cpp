@@ -2,6 +2,8 @@
 // health, "none" without one), "player.mode" ("car", "walking" or "bicycle"),
 // "bicycle.speed" (the ridden bicycle's km/h, "none" without one),
 // "session.controls" ("open" or "closed") and "dashboard.speed" (the number shown).
+#include "session/SessionScenario.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,9 +20,7 @@
 #include "vehicles/VehicleScript.h"
 
 namespace Tolvane {
-namespace {
-
-bool registerSessionValues() {
+void registerSessionScenario() {
     using Platform::Scenario;
     Scenario::addValue("car.health", []() -> std::optional<std::string> {
         auto* local = GameManager::instance().playerRefference.get();
@@ -53,10 +53,5 @@ bool registerSessionValues() {
         if (!dash || !dash->speedometer) return std::string("none");
         return dash->speedometer->text();
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerSessionValues();
-
-} // namespace
 } // namespace Tolvane

@@ -2,24 +2,18 @@
 //   pages  the classes of the pages on screen
 // Values are registered at start-up.
 
+#include "ui/PageScenario.h"
+
 #include <optional>
 #include <string>
 
-#include "platform/runner/Runner.h"
 #include "platform/runner/Scenario.h"
 #include "ui/PageEngine.h"
 
 namespace Tolvane::UI {
 
-namespace {
-
-[[maybe_unused]] const bool registered = [] {
-    Platform::addStartupHook([] {
-        Platform::Scenario::addValue("pages", [] { return std::optional<std::string>(visiblePageNames()); });
-    });
-    return true;
-}();
-
-} // namespace
+void registerPageScenario() {
+    Platform::Scenario::addValue("pages", [] { return std::optional<std::string>(visiblePageNames()); });
+}
 
 } // namespace Tolvane::UI

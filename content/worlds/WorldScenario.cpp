@@ -4,6 +4,8 @@
 //                          made the player's vehicle; the follow camera takes it (the
 //                          world's main camera follows it, or a new "Follow camera").
 
+#include "content/worlds/WorldScenario.h"
+
 #include <string>
 
 #include "platform/base/Log.h"
@@ -76,15 +78,12 @@ R spawnCar(C& c) {
     return R::Done;
 }
 
-bool registerWorldScenario() {
+} // namespace
+
+void registerWorldScenario() {
     Scenario::addCommand("spawn-car", spawnCar, [](const S& s) -> std::string {
         return s.args.empty() || s.args.size() > 2 ? "usage: spawn-car CAR [SPOT]" : std::string();
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerWorldScenario();
-
-} // namespace
 
 } // namespace Tolvane

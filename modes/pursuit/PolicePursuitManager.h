@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Object.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/engine/DataAsset.h"
 
 namespace Tolvane::Platform {

@@ -8,6 +8,8 @@
 // ads.banner (hidden, or shown and its position).
 // Commands are registered at start-up, before any scenario is read.
 
+#include "platform/ads/AdsScenario.h"
+
 #include <string>
 
 #include "platform/ads/Advertisement.h"
@@ -34,7 +36,9 @@ std::string checkResult(const std::string& r) {
     return showResultFromName(r) ? std::string() : "a result is Finished, Skipped or Failed, not \"" + r + "\"";
 }
 
-bool registerAdsScenario() {
+} // namespace
+
+void registerAdsScenario() {
     Scenario::addCommand(
         "ads-fill",
         [](C& c) {
@@ -91,11 +95,6 @@ bool registerAdsScenario() {
     Scenario::addValue("ads.banner", []() -> std::optional<std::string> {
         return Banner::isShowing() ? "shown " + std::string(bannerPositionName(Banner::position())) : std::string("hidden");
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerAdsScenario();
-
-} // namespace
 
 } // namespace Tolvane::Platform::Ads

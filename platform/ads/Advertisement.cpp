@@ -21,6 +21,7 @@ struct PlacementState {
 
 class AdsSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Adverts; }
     void endFrame() override { Advertisement::update(); }
 };
 
@@ -257,6 +258,8 @@ void Advertisement::setCreatives(std::vector<std::string> creatives) {
 const std::vector<std::string>& Advertisement::creatives() { return st().creatives; }
 
 void Advertisement::reportError(const std::string& message) { error(message); }
+
+EngineSystem& Advertisement::system() { return st().system; }
 
 void Advertisement::update() {
     auto& s = st();

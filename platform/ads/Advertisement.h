@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Tolvane::Platform {
+class EngineSystem;
+}
+
 namespace Tolvane::Platform::Ads {
 
 enum class ShowResult { Failed = 0, Skipped = 1, Finished = 2 };
@@ -80,6 +84,8 @@ public:
     static void reportError(const std::string& message);
     // Advances the client to the current real time (the engine does it every frame).
     static void update();
+    // The system that calls update every frame.
+    static EngineSystem& system();
 };
 
 class Banner {

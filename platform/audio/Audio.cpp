@@ -12,7 +12,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/Time.h"
-#include "platform/runner/Runner.h"
 
 namespace Tolvane::Platform {
 
@@ -32,6 +31,7 @@ struct Voice {
 
 class AudioSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Audio; }
     void endFrame() override { Audio::advance(Time::unscaledDeltaTime()); }
 };
 
@@ -50,11 +50,6 @@ AudioState& st() {
     return s;
 }
 
-[[maybe_unused]] const bool installed = [] {
-    addStartupHook([] { Audio::install(); });
-    return true;
-}();
-
 } // namespace
 
 void Audio::backend(std::unique_ptr<AudioBackend> b) {
@@ -71,6 +66,8 @@ AudioBackend& Audio::backend() { return *st().backend; }
 
 const std::vector<PlayRecord>& Audio::played() { return st().played; }
 void Audio::clearPlayed() { st().played.clear(); }
+
+EngineSystem& Audio::system() { return st().system; }
 
 void Audio::install() {
     if (Engine::exists()) Engine::instance().addSystem(&st().system);

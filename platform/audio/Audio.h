@@ -15,6 +15,7 @@ namespace Tolvane::Platform {
 
 class AudioClip;
 class AudioSource;
+class EngineSystem;
 
 class AudioBackend {
 public:
@@ -70,6 +71,8 @@ public:
     static void advance(float realSeconds);
     // Installs the per-frame advance into the running engine.
     static void install();
+    // The system that advances the voices every frame.
+    static EngineSystem& system();
 };
 
 } // namespace Tolvane::Platform

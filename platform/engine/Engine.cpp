@@ -44,8 +44,52 @@ Engine& Engine::instance() {
 
 bool Engine::exists() { return current != nullptr; }
 
+const char* framePhaseName(FramePhase phase) {
+    switch (phase) {
+    case FramePhase::Input: return "Input";
+    case FramePhase::Network: return "Network";
+    case FramePhase::Interface: return "Interface";
+    case FramePhase::Tweens: return "Tweens";
+    case FramePhase::Physics: return "Physics";
+    case FramePhase::Audio: return "Audio";
+    case FramePhase::Adverts: return "Adverts";
+    }
+    return "?";
+}
+
+std::string Engine::startSystems(const std::vector<EngineSystem*>& systems) {
+    EngineSystem* byPhase[kFramePhaseCount] = {};
+    for (std::size_t i = 0; i < systems.size(); ++i) {
+        EngineSystem* s = systems[i];
+        if (!s) return "system " + std::to_string(i + 1) + " of the start-up list is missing (null)";
+        int k = static_cast<int>(s->phase());
+        if (k < 0 || k >= kFramePhaseCount) return "system " + std::to_string(i + 1) + " has no known frame phase";
+        if (byPhase[k] == s) return std::string("the ") + framePhaseName(s->phase()) + " system is registered twice";
+        if (byPhase[k]) return std::string("two systems are registered for the ") + framePhaseName(s->phase()) + " phase";
+        byPhase[k] = s;
+    }
+    std::string missing;
+    for (int k = 0; k < kFramePhaseCount; ++k)
+        if (!byPhase[k]) missing += (missing.empty() ? "" : ", ") + std::string(framePhaseName(static_cast<FramePhase>(k)));
+    if (!missing.empty()) return "no system is registered for the phase(s) " + missing;
+    for (EngineSystem* s : byPhase) {
+        auto it = std::find_if(systems_.begin(), systems_.end(), [s](EngineSystem* o) { return o->phase() == s->phase(); });
+        if (it != systems_.end() && *it != s)
+            return std::string("another ") + framePhaseName(s->phase()) + " system joined before start-up";
+    }
+    for (EngineSystem* s : byPhase) addSystem(s);
+    return {};
+}
+
 void Engine::addSystem(EngineSystem* system) {
-    if (std::find(systems_.begin(), systems_.end(), system) == systems_.end()) systems_.push_back(system);
+    if (!system || std::find(systems_.begin(), systems_.end(), system) != systems_.end()) return;
+    auto at = std::find_if(systems_.begin(), systems_.end(),
+                           [system](EngineSystem* s) { return s->phase() >= system->phase(); });
+    if (at != systems_.end() && (*at)->phase() == system->phase()) {
+        Log::error(std::string("A second system for the ") + framePhaseName(system->phase()) + " phase was refused");
+        return;
+    }
+    systems_.insert(at, system);
 }
 
 void Engine::removeSystem(EngineSystem* system) {
@@ -65,7 +109,8 @@ void Engine::frame(float unscaledDelta) {
     deltaTime_ = std::min(unscaledDelta, config_.maximumDeltaTime) * timeScale_;
     time_ += deltaTime_;
 
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->beginFrame();
+    // A system may join while others run (first use): each call goes over the list as it began.
+    for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) s->beginFrame();
 
     processStarts();
     // Physics steps catch up with game time; none run at time scale 0.
@@ -80,7 +125,7 @@ void Engine::frame(float unscaledDelta) {
         inFixedStep_ = true;
         processStarts();
         runPass(1);
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->physicsStep(config_.fixedDeltaTime);
+        for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) s->physicsStep(config_.fixedDeltaTime);
         inFixedStep_ = false;
         ++steps;
     }
@@ -109,7 +154,7 @@ void Engine::frame(float unscaledDelta) {
     compactLists();
     inFrame_ = false;
 
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->endFrame();
+    for (EngineSystem* s : std::vector<EngineSystem*>(systems_)) s->endFrame();
 }
 
 // --- component lists ---

@@ -4,7 +4,7 @@
 //
 // One frame (frame(dt)):
 //   1. time advances (game time by dt x time scale, real time by dt)
-//   2. systems' beginFrame (input, network polling ...)
+//   2. systems' beginFrame, in the order of their phases (FramePhase)
 //   3. pending starts; physics steps of 0.02 s of game time while game time is ahead:
 //        each: pending starts, fixedUpdate pass, systems' physicsStep (physics world,
 //        contacts and triggers)
@@ -14,7 +14,7 @@
 //   7. delayed and repeating calls that are due
 //   8. end of frame: the destroy queue (onDisable, onDestroy, memory), world loads
 //      progress and activate
-//   9. systems' endFrame (render, audio)
+//   9. systems' endFrame, in the order of their phases
 
 #include <functional>
 #include <memory>
@@ -30,9 +30,24 @@ class GameObject;
 class World;
 class WorldLoad;
 
+// Where a system runs in the frame. Systems are called in this order in each of
+// beginFrame, physicsStep and endFrame; one system runs per phase.
+enum class FramePhase {
+    Input,     // keys, mouse and touches of this frame
+    Network,   // the multiplayer client's callbacks
+    Interface, // the UI event system: layout, hit-testing, pointer events
+    Tweens,    // tweens advance
+    Physics,   // the physics world steps (physicsStep)
+    Audio,     // voices advance by real time
+    Adverts,   // the advertising client's timers
+};
+inline constexpr int kFramePhaseCount = 7;
+const char* framePhaseName(FramePhase phase);
+
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
+    virtual FramePhase phase() const = 0;
     virtual void beginFrame() {}
     virtual void physicsStep(float /*dt*/) {}
     virtual void endFrame() {}
@@ -63,8 +78,17 @@ public:
     void runFrames(int count, float unscaledDeltaSeconds);
 
     const EngineConfig& config() const { return config_; }
+    // Registers the start-up list of systems: every phase exactly once. Returns what
+    // is wrong (a system listed twice, two systems for one phase, a phase without a
+    // system) and registers nothing then; empty when all joined.
+    std::string startSystems(const std::vector<EngineSystem*>& systems);
+    // Adds one system at its phase's place; adding it again does nothing. A system
+    // used before start-up (an engine made by a test or a tool) joins this way. A
+    // second system for a phase that has one is refused with an error line.
     void addSystem(EngineSystem* system);
     void removeSystem(EngineSystem* system);
+    // The systems in the order the frame calls them.
+    const std::vector<EngineSystem*>& systems() const { return systems_; }
 
     // --- time (see Time) ---
     double time() const { return inFixedStep_ ? fixedTime_ : time_; }

@@ -344,11 +344,3 @@ void SdlFrontEnd::close() {
 }
 
 } // namespace Tolvane::Platform
-
-namespace {
-// The game's binary gets the window whenever it is linked with the platform.
-[[maybe_unused]] const bool registered = [] {
-    Tolvane::Platform::registerFrontEnd([] { return std::make_unique<Tolvane::Platform::SdlFrontEnd>(); });
-    return true;
-}();
-} // namespace

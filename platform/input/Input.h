@@ -93,6 +93,7 @@ public:
 // Installs Input into the engine's frame (first step of every frame).
 class InputSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Input; }
     void beginFrame() override;
 };
 

@@ -27,6 +27,7 @@ public:
 // Delivers the client's callbacks on the main thread: service() at the start of every frame.
 class NetworkSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Network; }
     void beginFrame() override;
 };
 

@@ -135,4 +135,6 @@ int Physics::colliderCount() { return detail::PhysicsWorld::get().colliderCount(
 int Physics::awakeObjectCount() { return detail::PhysicsWorld::get().awakeObjectCount(); }
 long long Physics::stepCount() { return detail::PhysicsWorld::get().stepCount(); }
 
+EngineSystem& Physics::system() { return detail::PhysicsWorld::get(); }
+
 } // namespace Tolvane::Platform

@@ -22,6 +22,7 @@
 namespace Tolvane::Platform {
 
 class Collider;
+class EngineSystem;
 class Rigidbody;
 class GameObject;
 
@@ -62,6 +63,8 @@ public:
 
     static Vector3 gravity();
     static void gravity(Vector3 g);
+    // The system that steps the physics world in the frame's physics steps.
+    static EngineSystem& system();
 
     // The nearest hit along the ray. `ignore` leaves out every collider of that body.
     static std::optional<RaycastHit> raycast(Vector3 origin, Vector3 direction, float maxDistance = kInfinity,

@@ -128,6 +128,7 @@ public:
     int awakeObjectCount() const;
     int colliderCount() const;
 
+    FramePhase phase() const override { return FramePhase::Physics; }
     void physicsStep(float dt) override;
 
     void addBody(Rigidbody& rb);

@@ -22,16 +22,6 @@ namespace Tolvane::Platform {
 
 namespace {
 
-std::vector<std::function<void()>>& hooks() {
-    static std::vector<std::function<void()>> h;
-    return h;
-}
-
-FrontEndFactory& frontEndFactory() {
-    static FrontEndFactory f;
-    return f;
-}
-
 template <class T>
 bool number(const std::string& s, T& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -254,12 +244,21 @@ std::optional<RunOptions> parseCommandLine(int argc, const char* const* argv, st
     return o;
 }
 
-void registerFrontEnd(FrontEndFactory factory) { frontEndFactory() = std::move(factory); }
+std::string checkStartupSteps(const std::vector<StartupStep>& steps) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].run) return "the start-up step \"" + steps[i].name + "\" has no code";
+        for (std::size_t j = 0; j < i; ++j)
+            if (steps[j].name == steps[i].name) return "the start-up step \"" + steps[i].name + "\" is listed twice";
+    }
+    return {};
+}
 
-void addStartupHook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
-
-int runGame(const RunOptions& options) {
+int runGame(const RunOptions& options, const Startup& startup) {
     Log::consoleLevel(options.consoleLevel);
+    if (std::string wrong = checkStartupSteps(startup.steps); !wrong.empty()) {
+        std::fprintf(stderr, "tolvane-drive: start-up: %s\n", wrong.c_str());
+        return 2;
+    }
 
     Application::persistentDataPath(options.dataDir.empty() ? Application::defaultDataPath() : options.dataDir);
     const std::string& data = Application::persistentDataPath();
@@ -279,12 +278,12 @@ int runGame(const RunOptions& options) {
     bool headless = options.headless;
     if (!headless) {
         std::string message;
-        if (!frontEndFactory()) {
+        if (!startup.frontEnd) {
             message = "this build has no windowed front-end";
         } else if (!displayAvailable()) {
             message = "no display found";
         } else {
-            front = frontEndFactory()();
+            front = startup.frontEnd();
             if (!front->open(options, message)) front.reset();
         }
         if (!front) {
@@ -297,17 +296,16 @@ int runGame(const RunOptions& options) {
     int exitCode = 0;
     {
         Engine engine;
-        InputSystem input;
-        engine.addSystem(&input);
-        Net::NetworkSystem network;
-        engine.addSystem(&network);
-        for (auto& h : hooks()) h();
-
-        exitCode = options.checkAssets ? reportAssetCheck() : play(options, engine, front.get(), headless);
-        engine.dispatchApplicationQuit();
-        if (front) front->close();
-        engine.removeSystem(&network);
-        engine.removeSystem(&input);
+        if (std::string wrong = engine.startSystems(startup.systems); !wrong.empty()) {
+            std::fprintf(stderr, "tolvane-drive: start-up: %s\n", wrong.c_str());
+            if (front) front->close();
+            exitCode = 2;
+        } else {
+            for (const StartupStep& step : startup.steps) step.run();
+            exitCode = options.checkAssets ? reportAssetCheck() : play(options, engine, front.get(), headless);
+            engine.dispatchApplicationQuit();
+            if (front) front->close();
+        }
     }
     // After the engine: the last objects' scripts let go of the client as they die.
     Net::Network::shutdown();

@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/Log.h"
 
 namespace Tolvane::Platform {
+
+class EngineSystem;
 
 struct RunOptions {
     bool headless = false;
@@ -49,14 +52,30 @@ public:
     virtual void close() = 0;
 };
 using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>()>;
-void registerFrontEnd(FrontEndFactory factory);
 
-// Code of the game's layers that runs once the engine exists, before the first
-// world opens (registering scenario values, process-wide services ...).
-void addStartupHook(std::function<void()> hook);
+// One start-up step: code that runs once the engine exists, before the first world
+// opens (registering scenario commands and values, process-wide services ...).
+struct StartupStep {
+    std::string name; // "folder: what it does", for the error lines
+    std::function<void()> run;
+};
+
+// Everything the game starts with, written out in one list by the executable
+// (app/Startup.cpp): the engine's systems, the steps of the platform and then of
+// the game's layers, run in the order given, and the windowed front-end, if any.
+struct Startup {
+    std::vector<EngineSystem*> systems; // one per frame phase; the frame calls them by phase
+    std::vector<StartupStep> steps;
+    FrontEndFactory frontEnd;           // none: always headless
+};
+
+// What is wrong with a start-up list's steps (a step listed twice, a step without
+// code), or empty. The systems are checked by Engine::startSystems.
+std::string checkStartupSteps(const std::vector<StartupStep>& steps);
 
 // Runs the game; the process exit code (0 ok, 1 a scenario failed or did not
-// finish, or an asset failed its check, 2 bad usage or set-up).
-int runGame(const RunOptions& options);
+// finish, or an asset failed its check, 2 bad usage or set-up, a wrong start-up
+// list included).
+int runGame(const RunOptions& options, const Startup& startup);
 
 } // namespace Tolvane::Platform

@@ -33,6 +33,7 @@ namespace {
 
 class TweenSystem final : public EngineSystem {
 public:
+    FramePhase phase() const override { return FramePhase::Tweens; }
     void beginFrame() override { Tween::advance(Time::deltaTime(), Time::unscaledDeltaTime()); }
 };
 
@@ -45,6 +46,12 @@ TweenRegistry& reg() {
     static TweenRegistry r;
     return r;
 }
+
+} // namespace
+
+EngineSystem& Tween::system() { return reg().system; }
+
+namespace {
 
 float snap(float v, bool on) { return on ? std::round(v) : v; }
 

@@ -20,6 +20,7 @@
 
 namespace Tolvane::Platform {
 
+class EngineSystem;
 class GameObject;
 class RectTransform;
 class Graphic;
@@ -80,6 +81,8 @@ public:
 
     // Advances every tween; called once per frame by the tween system.
     static void advance(float gameDelta, float realDelta);
+    // That system.
+    static EngineSystem& system();
 };
 
 } // namespace Tolvane::Platform

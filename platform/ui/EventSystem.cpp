@@ -9,7 +9,6 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
-#include "platform/runner/Runner.h"
 #include "platform/runner/Scenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -90,11 +89,6 @@ NodeParts partsOf(const GameObject& o) {
     }
     return n;
 }
-
-[[maybe_unused]] const bool startupRegistered = [] {
-    addStartupHook([] { EventSystem::install(); });
-    return true;
-}();
 
 } // namespace
 

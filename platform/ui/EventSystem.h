@@ -20,8 +20,9 @@
 // delivered; a press elsewhere clears the selection.
 //
 // Pointers: touches by finger id, the left mouse button as -1, and scenario presses.
-// The system installs itself into the engine (after input) when the first canvas
-// appears, and answers the scenario's `press` and `hold`: the press lands at the
+// The game starts the system with the others (its frame phase is Interface, after
+// input and network); an engine without that list gets it when the first canvas
+// appears. It answers the scenario's `press` and `hold`: the press lands at the
 // centre of the named widget as a finger would; an object that cannot be hit there
 // receives the events directly.
 
@@ -53,6 +54,7 @@ public:
     // Adds the system to the running engine (once per engine).
     static void install();
 
+    FramePhase phase() const override { return FramePhase::Interface; }
     void beginFrame() override;
     void endFrame() override;
 

@@ -3,6 +3,8 @@
 //   type OBJECT TEXT   types the text into the named input field and ends the edit
 // Commands are registered at start-up, before any scenario is read.
 
+#include "platform/ui/UiScenario.h"
+
 #include <string>
 
 #include "platform/engine/GameObject.h"
@@ -12,9 +14,7 @@
 
 namespace Tolvane::Platform {
 
-namespace {
-
-[[maybe_unused]] const bool registered = [] {
+void registerUiScenario() {
     Scenario::addCommand(
         "type",
         [](Scenario::Context& c) {
@@ -30,9 +30,6 @@ namespace {
             return Scenario::Result::Done;
         },
         [](const Scenario::Step& s) { return s.args.size() == 2 ? std::string() : std::string("usage: type OBJECT TEXT"); });
-    return true;
-}();
-
-} // namespace
+}
 
 } // namespace Tolvane::Platform

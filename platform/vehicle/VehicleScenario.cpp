@@ -1,4 +1,6 @@
 // Scenario values of the player's car: "car.speed" (km/h) and "car.position".
+#include "platform/vehicle/VehicleScenario.h"
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,9 +11,7 @@
 #include "platform/vehicle/VehicleKit.h"
 
 namespace Tolvane::Platform {
-namespace {
-
-bool registerCarValues() {
+void registerCarScenario() {
     Scenario::addValue("car.speed", []() -> std::optional<std::string> {
         CarController* car = VehicleKit::activePlayerVehicle();
         if (!car) return std::string("none");
@@ -24,10 +24,5 @@ bool registerCarValues() {
         if (!car) return std::string("none");
         return toString(car->gameObject().position());
     });
-    return true;
 }
-
-[[maybe_unused]] const bool registered = registerCarValues();
-
-} // namespace
 } // namespace Tolvane::Platform

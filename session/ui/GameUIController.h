@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "input/MobileController.h"
 #include "input/bicycle/BicycleControls.h"
 #include "platform/engine/GameObject.h"

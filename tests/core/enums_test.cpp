@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 
 namespace Tolvane::Enums {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/GameData.h"
 #include "core/GameSettings.h"
-#include "core/SingletonDataAsset.h"
+#include "shared/SingletonDataAsset.h"
 #include "modes/pursuit/PursuitLevelData.h"
 #include "platform/ui/Sprite.h"
 #include "profile/PlayerModel.h"

@@ -1,9 +1,9 @@
 // Time formatting, distance units, the one-shot timer and the stored date form.
 #include "spine_fixture.h"
 
-#include "core/DateTime.h"
+#include "shared/DateTime.h"
 #include "core/TimerUtil.h"
-#include "core/UnitConverter.h"
+#include "shared/UnitConverter.h"
 
 namespace Tolvane::Testing {
 namespace {

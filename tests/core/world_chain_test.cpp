@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/AdditiveSceneManager.h"
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "profile/PlayerModel.h"

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "core/DateTime.h"
+#include "shared/DateTime.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/store/StoredSettings.h"

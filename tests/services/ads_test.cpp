@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/DateTime.h"
+#include "shared/DateTime.h"
 #include "platform/ads/Advertisement.h"
 #include "platform/analytics/Analytics.h"
 #include "platform/app/Application.h"

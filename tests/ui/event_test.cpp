@@ -1,4 +1,5 @@
 #include "platform/runner/Scenario.h"
+#include "platform/ui/UiScenario.h"
 #include "ui_fixture.h"
 
 namespace Tolvane::Testing {
@@ -297,6 +298,7 @@ TEST_F(EventTest, InputFieldsTakeTypedTextAndReportTheEndOfTheEdit) {
     EXPECT_EQ(ends, (std::vector<std::string>{"v7"}));
     EXPECT_FALSE(f->isFocused());
     // The scenario's "type" command; the limit cuts the text.
+    registerUiScenario();
     std::string err;
     auto sc = Scenario::parse("type Name \"Tolvane Drive\"\n", "type.txt", err);
     ASSERT_TRUE(sc) << err;

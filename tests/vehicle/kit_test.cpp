@@ -10,6 +10,7 @@
 #include "vehicle_fixture.h"
 #include "platform/input/Input.h"
 #include "platform/runner/Scenario.h"
+#include "platform/vehicle/VehicleScenario.h"
 
 namespace Tolvane::Testing {
 namespace {
@@ -495,6 +496,7 @@ namespace {
 
 // Scenarios read the player's car through the values "car.speed" and "car.position".
 TEST_F(VehicleTest, ScenarioValuesShowThePlayersCar) {
+    Platform::registerCarScenario();
     flatGround();
     EXPECT_EQ(Platform::Scenario::value("car.speed"), std::optional<std::string>("none"));
     GameObject* car = buildCar("Player", {3, 0.3f, 0});

@@ -1,7 +1,7 @@
 #pragma once
 // World length units per kilometre and per mile, and the conversions.
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 
 class UnitConverter {
 public:

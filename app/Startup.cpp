@@ -1,0 +1,65 @@
+#include "app/Startup.h"
+
+#include <memory>
+
+#include "content/worlds/WorldScenario.h"
+#include "core/SpineScenario.h"
+#include "input/InputScenario.h"
+#include "platform/ads/AdsScenario.h"
+#include "platform/ads/Advertisement.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/AudioScenario.h"
+#include "platform/engine/Engine.h"
+#include "platform/frontend/SdlFrontEnd.h"
+#include "platform/input/Input.h"
+#include "platform/net/Network.h"
+#include "platform/physics/Physics.h"
+#include "platform/tween/Tween.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/UiScenario.h"
+#include "platform/vehicle/VehicleScenario.h"
+#include "services/HouseAdverts.h"
+#include "session/SessionScenario.h"
+#include "ui/PageScenario.h"
+
+namespace Tolvane::App {
+
+Platform::Startup startup() {
+    using namespace Platform;
+    static InputSystem input;
+    static Net::NetworkSystem network;
+
+    Startup s;
+    // One system per frame phase; the frame calls them in the order of FramePhase
+    // (docs/architecture.md, "One frame"), whatever their order here.
+    s.systems = {
+        &input,
+        &network,
+        &EventSystem::current(),
+        &Tween::system(),
+        &Physics::system(),
+        &Audio::system(),
+        &Ads::Advertisement::system(),
+    };
+    s.steps = {
+        // The platform.
+        {"platform/ui: scenario presses and the type command", [] {
+             EventSystem::install();
+             registerUiScenario();
+         }},
+        {"platform/audio: scenario values", registerAudioScenario},
+        {"platform/vehicle: scenario values", registerCarScenario},
+        {"platform/ads: scenario commands and values", Ads::registerAdsScenario},
+        // The game's layers.
+        {"core: scenario commands and values of the game flow", registerSpineScenario},
+        {"input: scenario values", registerInputScenario},
+        {"services: house adverts", useHouseAdverts},
+        {"ui: scenario values", Tolvane::UI::registerPageScenario},
+        {"session: scenario values", registerSessionScenario},
+        {"content: scenario commands of the worlds", registerWorldScenario},
+    };
+    s.frontEnd = [] { return std::make_unique<SdlFrontEnd>(); };
+    return s;
+}
+
+} // namespace Tolvane::App
