@@ -4,6 +4,9 @@
 
 #include "content/worlds/WorldScenario.h"
 #include "core/SpineScenario.h"
+#include "garage/GarageScenario.h"
+#include "modes/pursuit/PursuitScenario.h"
+#include "modes/traffic/TrafficGame.h"
 #include "input/InputScenario.h"
 #include "platform/ads/AdsScenario.h"
 #include "platform/ads/Advertisement.h"
@@ -56,6 +59,9 @@ Platform::Startup startup() {
         {"services: house adverts", useHouseAdverts},
         {"ui: scenario values", Tolvane::UI::registerPageScenario},
         {"session: scenario values", registerSessionScenario},
+        {"garage: scenario values", registerGarageScenario},
+        {"modes/pursuit: scenario commands and values", registerPursuitScenario},
+        {"modes/traffic: the traffic kit's game services, scenario commands and values", setUpTrafficGame},
         {"content: scenario commands of the worlds", registerWorldScenario},
     };
     s.frontEnd = [] { return std::make_unique<SdlFrontEnd>(); };

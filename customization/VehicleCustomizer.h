@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"

@@ -3,7 +3,7 @@
 // every wheel customizer and body customizer stores itself here when it becomes
 // active, so the one activated last is the one the pages change.
 
-#include "core/SingletonDataAsset.h"
+#include "shared/SingletonDataAsset.h"
 #include "platform/engine/Object.h"
 
 namespace Tolvane {

@@ -9,7 +9,7 @@
 // canvas units (its anchored position, anchors at the centre); that offset is what
 // the colour store keeps. Screen positions are pixels from the lower left.
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Object.h"

@@ -11,7 +11,7 @@
 // Opening a page sets its sliders to the stored positions while no handler listens,
 // so opening a page never stores or applies anything.
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Event.h"
 #include "platform/engine/Object.h"
 #include "ui/AbstractUIScript.h"

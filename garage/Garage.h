@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"

@@ -3,6 +3,8 @@
 // "garage.camera" (the garage camera's state: "follow",
 // "glide", "orbit" or "free"; "none" outside the garage), "garage.inCircle" and
 // "profile.character" (the stored character name).
+#include "garage/GarageScenario.h"
+
 #include <optional>
 #include <string>
 
@@ -40,7 +42,9 @@ bool registerGarageValues() {
     return true;
 }
 
-[[maybe_unused]] const bool registered = registerGarageValues();
 
 } // namespace
+
+void registerGarageScenario() { registerGarageValues(); }
+
 } // namespace Tolvane

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/GameManager.h"
-#include "core/UnitConverter.h"
+#include "shared/UnitConverter.h"
 #include "modes/pursuit/PoliceDashboardUI.h"
 #include "modes/pursuit/PursuitLevelData.h"
 #include "modes/pursuit/RecordsScript.h"

@@ -4,6 +4,8 @@
 // the command "pursuit-pickup" puts the player's car on the nearest repair item, as a
 // player who drove there (the item's trigger does the rest).
 #include <cstdio>
+#include "modes/pursuit/PursuitScenario.h"
+
 #include <optional>
 #include <string>
 
@@ -75,7 +77,9 @@ bool registerPursuitValues() {
     return true;
 }
 
-[[maybe_unused]] const bool registered = registerPursuitValues();
 
 } // namespace
+
+void registerPursuitScenario() { registerPursuitValues(); }
+
 } // namespace Tolvane

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/GameManager.h"
-#include "core/UnitConverter.h"
+#include "shared/UnitConverter.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Fields.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/WorldManager.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"

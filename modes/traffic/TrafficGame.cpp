@@ -5,6 +5,8 @@
 // traffic car in the player's lane that far ahead.
 #include <cmath>
 #include <cstdio>
+#include "modes/traffic/TrafficGame.h"
+
 #include <optional>
 #include <string>
 
@@ -96,7 +98,12 @@ bool setUpTraffic() {
     return true;
 }
 
-[[maybe_unused]] const bool registered = setUpTraffic();
 
 } // namespace
+
+void setUpTrafficGame() {
+    static const bool done = setUpTraffic(); // once, however often tests call it
+    (void)done;
+}
+
 } // namespace Tolvane

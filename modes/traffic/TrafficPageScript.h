@@ -1,7 +1,7 @@
 #pragma once
 // The menu page of the traffic mode: day or night, the high score, and the start.
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "platform/base/Math.h"
 #include "platform/engine/Object.h"
 #include "ui/AbstractUIScript.h"

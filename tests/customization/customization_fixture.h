@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/Enums.h"
+#include "shared/Enums.h"
 #include "core/GameData.h"
 #include "customization/VehicleCustomizer.h"
 #include "customization/VehicleWheelsCustomizer.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "modes/traffic/TrafficGame.h"
 #include "platform/engine/Core.h"
 #include "platform/physics/Physics.h"
 
@@ -23,6 +24,8 @@ inline std::string testDataDir() { return std::filesystem::weakly_canonical(TOLV
 class WorldsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What start-up gives the traffic worlds' kit in the game.
+        setUpTrafficGame();
         engine = std::make_unique<Engine>();
         Resources::root(gameAssetsDir());
         ASSERT_TRUE(Worlds::loadBuildList());
