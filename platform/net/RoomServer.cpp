@@ -1141,16 +1141,20 @@ struct RoomServer::Impl {
     }
 
     // Bursts of joins and updates, and freed rooms, leave free heap pages that the
-    // allocator keeps; at most once a second, after quiet traffic (fewer than five
-    // messages a client) or when rooms were removed, they go back to the system.
+    // allocator keeps. Four times a second, after quiet traffic (fewer than five
+    // messages a client a second) with more than 256 KB free in the heap, or when
+    // rooms were removed, they go back to the system: an idle server holds little
+    // more than its state a fraction of a second after a burst.
     std::uint64_t quietWindowStart = 0, quietWindowIn = 0;
     void giveBackMemory(std::uint64_t now) {
-        if (now - quietWindowStart < 1000) return;
+        constexpr std::uint64_t kWindowMs = 250;
+        if (now - quietWindowStart < kWindowMs) return;
         const std::uint64_t in = statIn.load(std::memory_order_relaxed);
-        const bool quiet = in - quietWindowIn < 5 * std::max<std::uint64_t>(1, conns.size());
+        const std::uint64_t window = now - quietWindowStart;
+        const bool quiet = (in - quietWindowIn) * 1000 < 5 * window * std::max<std::uint64_t>(1, conns.size());
         quietWindowStart = now;
         quietWindowIn = in;
-        if (quiet || roomsRemoved) {
+        if (roomsRemoved || (quiet && mallinfo2().fordblks > 256 * 1024)) {
             roomsRemoved = false;
             malloc_trim(0);
         }

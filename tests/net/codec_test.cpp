@@ -260,3 +260,17 @@ TEST(NetCodec, ABatchGivesItsMessagesInOrderAndABrokenFrameStopsIt) {
     forEachServerMessage(nested, [&](std::span<const std::uint8_t> m) { EXPECT_FALSE(decodeServerMessage(m)); });
     forEachServerMessage(batch, [&](std::span<const std::uint8_t> m) { EXPECT_TRUE(decodeServerMessage(m)); });
 }
+
+TEST(NetCodec, APackedPropertyTableUnpacksToTheSameTable) {
+    PropertyTable table;
+    int k = 0;
+    for (const auto& v : awkwardValues())
+        if (!v.isNone()) table.set("key_with_a_long_name_" + std::to_string(k++), v);
+    table.set("car_path", Value("Vehicles/BMW3"));
+    std::vector<std::uint8_t> packed;
+    packProperties(table, packed);
+    EXPECT_EQ(unpackProperties(packed), table);
+    packProperties(PropertyTable{}, packed);
+    EXPECT_TRUE(packed.empty());
+    EXPECT_TRUE(unpackProperties(packed).empty());
+}
