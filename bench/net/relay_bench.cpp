@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +47,8 @@ constexpr int kMeasureMs = 5000;
 constexpr int kSetupTimeoutMs = 20000;
 constexpr int kGameRate = 10;                // records a second per car
 constexpr std::size_t kBareRecordBytes = 64; // about a room stream message with one car record
+constexpr int kProbePairs = 4;               // undisturbed pairs, each in a room (group) of its own
+constexpr int kProbeRate = 50;               // records a second per probe
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_epoch = Clock::now();
@@ -62,6 +65,31 @@ double threadCpuSeconds(std::thread& t) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The server, the probes and the load generator each keep to CPUs of their own
+// (when the machine has enough), so that the load generator never takes the
+// server's or the probes' core; other processes on the machine still may.
+struct Cpus {
+    std::vector<int> all;
+    Cpus() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int i = 0; i < CPU_SETSIZE; ++i)
+                if (CPU_ISSET(i, &set)) all.push_back(i);
+    }
+    bool enough() const { return all.size() >= 4; }
+    void pin(std::thread& t, int first, int last) const { // CPUs all[first..last)
+        if (!enough()) return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = first; i < last && i < static_cast<int>(all.size()); ++i) CPU_SET(all[static_cast<std::size_t>(i)], &set);
+        pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+    }
+    void server(std::thread& t) const { pin(t, 0, 1); }
+    void probes(std::thread& t) const { pin(t, 1, 2); }
+    void load(std::thread& t) const { pin(t, 2, static_cast<int>(all.size())); }
+};
+
 struct Measure {
     std::atomic<bool> on{false};
     std::atomic<std::uint64_t> delivered{0};
@@ -70,8 +98,10 @@ struct Measure {
 
 struct Result {
     double deliveredPerSecond = 0, serverCpu = 0, serverCpuSeconds = 0, p50 = 0, p99 = 0;
-    double probeP50 = 0, probeP99 = 0; // the undisturbed pair
+    double probeP50 = 0, probeP99 = 0; // the undisturbed pairs
+    std::size_t probeSamples = 0, hopSamples = 0;
     double hopP50 = 0, hopP99 = 0;     // inside the room server: arrival to send
+    double hopCpuP50 = 0, hopCpuP99 = 0; // the same in the server thread's CPU time
     std::uint64_t serverMessages = 0;
     bool ok = false;
     std::string error;
@@ -145,15 +175,17 @@ struct LoadClient : ClientListener, ObjectHandler, RemoteCallTarget {
     }
 };
 
-// Two clients of a room of their own, polled without pause on a thread of their
-// own, so that their stream latency is the network and the server, not the load
-// generator's sweeps.
-struct ProbePair {
-    std::unique_ptr<LoadClient> a, b;
+// Pairs of clients, each pair in a room of its own, polled without pause on a
+// thread of their own, so that their stream latency is the network and the server,
+// not the load generator's sweeps. Several pairs at a high rate give the p99 a few
+// thousand samples.
+struct Probes {
+    std::vector<std::unique_ptr<LoadClient>> clients;
     Measure m;
 };
 
 Result runRoomServer(int rate) {
+    const Cpus cpus;
     Result res;
     Measure m;
     RoomServer server;
@@ -181,6 +213,8 @@ Result runRoomServer(int rate) {
             server.service(1);
         }
     });
+    cpus.server(serverThread);
+    pthread_setname_np(serverThread.native_handle(), "rooms-server");
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < kClients; ++i) {
         ClientSettings s;
@@ -193,26 +227,25 @@ Result runRoomServer(int rate) {
         c->car.thread = i % kThreads;
         clients.push_back(std::move(c));
     }
-    ProbePair probe;
-    for (auto* slot : {&probe.a, &probe.b}) {
+    Probes probe;
+    for (int k = 0; k < 2 * kProbePairs; ++k) {
         ClientSettings s;
         s.port = server.port();
-        s.serializationRate = 20;
-        *slot = std::make_unique<LoadClient>(s);
-        (*slot)->room = "probe";
-        (*slot)->car.m = &probe.m;
-        (*slot)->car.thread = 0;
+        s.serializationRate = kProbeRate;
+        auto c = std::make_unique<LoadClient>(s);
+        c->room = "probe-" + std::to_string(k / 2);
+        c->car.m = &probe.m;
+        c->car.thread = 0;
+        probe.clients.push_back(std::move(c));
     }
     std::atomic<bool> stopLoad{false};
     std::vector<std::thread> load;
     load.emplace_back([&] {
-        probe.a->client.connect();
-        probe.b->client.connect();
-        while (!stopLoad.load(std::memory_order_relaxed)) {
-            probe.a->client.service();
-            probe.b->client.service();
-        }
+        for (auto& c : probe.clients) c->client.connect();
+        while (!stopLoad.load(std::memory_order_relaxed))
+            for (auto& c : probe.clients) c->client.service();
     });
+    cpus.probes(load.back());
     for (int t = 0; t < kThreads; ++t) {
         load.emplace_back([&, t] {
             for (int i = t; i < kClients; i += kThreads) clients[static_cast<std::size_t>(i)]->client.connect();
@@ -225,12 +258,15 @@ Result runRoomServer(int rate) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        cpus.load(load.back());
     }
     auto setupUntil = Clock::now() + std::chrono::milliseconds(kSetupTimeoutMs);
     auto ready = [&] {
         for (auto& c : clients)
             if (!c->joined || c->remoteCars < kRoomSize - 1) return false;
-        return probe.a->remoteCars == 1 && probe.b->remoteCars == 1;
+        for (auto& c : probe.clients)
+            if (c->remoteCars != 1) return false;
+        return true;
     };
     while (!ready() && Clock::now() < setupUntil) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!ready()) {
@@ -260,16 +296,23 @@ Result runRoomServer(int rate) {
     stopLoad = true;
     for (auto& t : load) t.join();
     clients.clear();
-    probe.a.reset();
-    probe.b.reset();
+    probe.clients.clear();
     stop = true;
     serverThread.join();
     {
         auto delays = server.takeRelayDelays();
-        std::sort(delays.begin(), delays.end());
+        res.hopSamples = delays.size();
         if (!delays.empty()) {
-            res.hopP50 = delays[delays.size() / 2] / 1000.0;
-            res.hopP99 = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)] / 1000.0;
+            auto pick = [&](auto member, std::size_t at) {
+                std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(at), delays.end(),
+                                 [&](const auto& x, const auto& y) { return x.*member < y.*member; });
+                return delays[at].*member / 1000.0;
+            };
+            const std::size_t p50 = delays.size() / 2, p99 = std::min(delays.size() - 1, delays.size() * 99 / 100);
+            res.hopP50 = pick(&RoomServer::RelayDelay::wallUs, p50);
+            res.hopP99 = pick(&RoomServer::RelayDelay::wallUs, p99);
+            res.hopCpuP50 = pick(&RoomServer::RelayDelay::cpuUs, p50);
+            res.hopCpuP99 = pick(&RoomServer::RelayDelay::cpuUs, p99);
         }
     }
     server.stop();
@@ -278,6 +321,7 @@ Result runRoomServer(int rate) {
     percentiles(probe.m, p);
     res.probeP50 = p.p50;
     res.probeP99 = p.p99;
+    res.probeSamples = probe.m.latencies[0].size();
     return res;
 }
 
@@ -286,6 +330,7 @@ Result runRoomServer(int rate) {
 // Forwards every packet to the other members of the sender's group of six; the
 // group comes from the connect data. No parsing, no checks, no state.
 Result runBareRelay(int rate) {
+    const Cpus cpus;
     Result res;
     Measure m;
     ENetAddress addr{};
@@ -301,7 +346,7 @@ Result runBareRelay(int rate) {
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> relayed{0};
     std::thread serverThread([&] {
-        std::vector<std::vector<ENetPeer*>> groups(kClients / kRoomSize + 1);
+        std::vector<std::vector<ENetPeer*>> groups(kClients / kRoomSize + kProbePairs);
         ENetEvent ev;
         while (!stop.load(std::memory_order_relaxed)) {
             int r = enet_host_service(host, &ev, 1);
@@ -323,6 +368,7 @@ Result runBareRelay(int rate) {
             enet_host_flush(host);
         }
     });
+    cpus.server(serverThread);
 
     struct Bare {
         ENetHost* host = nullptr;
@@ -339,16 +385,17 @@ Result runBareRelay(int rate) {
     Measure probeM;
     std::atomic<bool> probesReady{false};
     load.emplace_back([&] {
-        // The undisturbed pair: group kClients / 6, polled without pause, 20 records a second each.
-        Bare probes[2];
-        for (int k = 0; k < 2; ++k) {
+        // The undisturbed pairs: a group each after the load's, polled without pause.
+        Bare probes[2 * kProbePairs];
+        for (int k = 0; k < 2 * kProbePairs; ++k) {
             probes[k].host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-            probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount, static_cast<std::uint32_t>(kClients + k));
+            probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount,
+                                               static_cast<std::uint32_t>(kClients + kRoomSize * (k / 2) + k % 2));
         }
         std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A);
         while (!stopLoad.load(std::memory_order_relaxed)) {
             int now = nowUs() / 1000;
-            for (int k = 0; k < 2; ++k) {
+            for (int k = 0; k < 2 * kProbePairs; ++k) {
                 Bare& b = probes[k];
                 ENetEvent ev;
                 while (enet_host_service(b.host, &ev, 0) > 0) {
@@ -364,20 +411,23 @@ Result runBareRelay(int rate) {
                     }
                 }
                 if (b.connected && now >= b.nextStream) {
-                    b.nextStream = now + 50;
+                    b.nextStream = now + 1000 / kProbeRate;
                     std::int32_t ts = nowUs();
                     std::memcpy(record.data(), &ts, 4);
                     enet_peer_send(b.peer, kChannelStream, enet_packet_create(record.data(), record.size(), 0));
                 }
                 enet_host_flush(b.host);
             }
-            if (probes[0].peersHeard && probes[1].peersHeard) probesReady = true;
+            bool all = true;
+            for (const auto& b : probes) all = all && b.peersHeard;
+            if (all) probesReady = true;
         }
         for (auto& b : probes) {
             enet_peer_reset(b.peer);
             enet_host_destroy(b.host);
         }
     });
+    cpus.probes(load.back());
     for (int t = 0; t < kThreads; ++t) {
         load.emplace_back([&, t] {
             for (int i = t; i < kClients; i += kThreads) {
@@ -431,6 +481,7 @@ Result runBareRelay(int rate) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        cpus.load(load.back());
     }
     auto setupUntil = Clock::now() + std::chrono::milliseconds(kSetupTimeoutMs);
     auto ready = [&] {
@@ -472,6 +523,7 @@ Result runBareRelay(int rate) {
     percentiles(probeM, p);
     res.probeP50 = p.p50;
     res.probeP99 = p.p99;
+    res.probeSamples = probeM.latencies[0].size();
     return res;
 }
 
@@ -507,14 +559,20 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["rooms_probe_p50_ms"] = rooms.probeP50;
         state.counters["rooms_probe_p99_ms"] = rooms.probeP99;
         state.counters["added_p99_ms"] = rooms.probeP99 - bare.probeP99;
+        state.counters["probe_samples"] = static_cast<double>(std::min(rooms.probeSamples, bare.probeSamples));
+        state.counters["hop_samples"] = static_cast<double>(rooms.hopSamples);
+        state.counters["pinned"] = Cpus().enough() ? 1 : 0;
         state.counters["server_hop_p50_ms"] = rooms.hopP50;
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
+        state.counters["server_hop_cpu_p50_ms"] = rooms.hopCpuP50;
+        state.counters["server_hop_cpu_p99_ms"] = rooms.hopCpuP99;
         // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
-        // p99 at most 2 ms (the probes' end-to-end difference).
+        // p99 at most 2 ms: the probes' end-to-end difference, and the server's own hop
+        // (a machine busy with other work can hide one behind noise, not both).
         state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
                        (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
         state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
-        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 ? 1 : 0;
+        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 <= 2.0 ? 1 : 0;
     }
 }
 // At the game's rate, and at a rate that keeps the room server's thread near one

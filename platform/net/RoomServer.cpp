@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -165,8 +166,13 @@ struct RoomServer::Impl {
     bool tracing = false;
     bool relayPending = false;           // a stream relay waits for the next flush
     Clock::time_point relayPendingSince; // since when
-    std::vector<Clock::time_point> pendingTrace;
-    std::vector<std::uint32_t> delayTrace;
+    std::vector<std::pair<Clock::time_point, std::int64_t>> pendingTrace; // arrival, thread CPU ns
+    std::vector<RoomServer::RelayDelay> delayTrace;
+    static std::int64_t threadCpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
 
     std::atomic<std::uint64_t> statRooms{0}, statClients{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
         statDropped{0}, statKicked{0}, statHalfOpen{0};
@@ -968,7 +974,7 @@ struct RoomServer::Impl {
         }
         if (accepted == 0 || r->active.size() < 2) return;
         scratch[countAt] = static_cast<std::uint8_t>(accepted);
-        if (tracing) pendingTrace.push_back(Clock::now());
+        if (tracing) pendingTrace.emplace_back(Clock::now(), threadCpuNs());
         if (!relayPending) {
             relayPending = true;
             relayPendingSince = Clock::now();
@@ -1121,10 +1127,11 @@ struct RoomServer::Impl {
         if (host) enet_host_flush(host);
         relayPending = false;
         if (pendingTrace.empty()) return;
-        auto now = Clock::now();
-        for (auto t : pendingTrace)
-            delayTrace.push_back(
-                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
+        const auto now = Clock::now();
+        const std::int64_t cpu = threadCpuNs();
+        for (auto [t, c] : pendingTrace)
+            delayTrace.push_back({static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()),
+                                  static_cast<std::uint32_t>((cpu - c) / 1000)});
         pendingTrace.clear();
     }
 
@@ -1326,7 +1333,7 @@ void RoomServer::traceRelayDelays(bool on) {
     if (on) impl_->delayTrace.clear();
 }
 
-std::vector<std::uint32_t> RoomServer::takeRelayDelays() { return std::move(impl_->delayTrace); }
+std::vector<RoomServer::RelayDelay> RoomServer::takeRelayDelays() { return std::move(impl_->delayTrace); }
 
 void RoomServer::stop() {
     Impl& s = *impl_;
