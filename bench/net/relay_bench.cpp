@@ -65,9 +65,9 @@ double threadCpuSeconds(std::thread& t) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The server, the probes and the load generator each keep to CPUs of their own
-// (when the machine has enough), so that the load generator never takes the
-// server's or the probes' core; other processes on the machine still may.
+// The load generator keeps to CPUs of its own (when the machine has enough), so
+// that it never takes the server's or the probes' core; other processes on the
+// machine still may.
 struct Cpus {
     std::vector<int> all;
     Cpus() {
@@ -85,9 +85,12 @@ struct Cpus {
         for (int i = first; i < last && i < static_cast<int>(all.size()); ++i) CPU_SET(all[static_cast<std::size_t>(i)], &set);
         pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
     }
-    void server(std::thread& t) const { pin(t, 0, 1); }
-    void probes(std::thread& t) const { pin(t, 1, 2); }
-    void load(std::thread& t) const { pin(t, 2, static_cast<int>(all.size())); }
+    // The server and the probes share one half of the CPUs (the scheduler may still
+    // move them off a core that another process is using), the load the other half.
+    int half() const { return static_cast<int>(all.size()) / 2; }
+    void server(std::thread& t) const { pin(t, 0, half()); }
+    void probes(std::thread& t) const { pin(t, 0, half()); }
+    void load(std::thread& t) const { pin(t, half(), static_cast<int>(all.size())); }
 };
 
 struct Measure {

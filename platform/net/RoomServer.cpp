@@ -1313,15 +1313,17 @@ void RoomServer::service(std::uint32_t timeoutMs) {
     }
     if (!s.host) return;
     ENetEvent ev;
+    // One pass: ENet sends what is due, reads what arrived (or waits for it) and
+    // gives the first event; the rest of what it read is taken without another
+    // round of socket calls. What the pass relays goes out with the flush below.
     int r = enet_host_service(s.host, &ev, timeoutMs);
-    // A bounded batch: what it relays goes out with the flush below, and the timers run.
     for (int budget = 256; r > 0;) {
         s.handle(ev);
         // A burst of property changes and calls costs far more per message than a stream
         // relay: a relay waiting behind one goes out after at most kRelayFlushUs.
         if (s.relayPending && Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)) s.flush();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
-        r = enet_host_service(s.host, &ev, 0);
+        r = enet_host_check_events(s.host, &ev);
     }
     if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
     s.timers();
