@@ -57,6 +57,12 @@ std::int32_t nowUs() {
     return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_epoch).count());
 }
 
+std::int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 double threadCpuSeconds(std::thread& t) {
     clockid_t id;
     if (pthread_getcpuclockid(t.native_handle(), &id) != 0) return 0;
@@ -117,6 +123,21 @@ void percentiles(Measure& m, Result& r) {
     std::sort(all.begin(), all.end());
     r.p50 = all[all.size() / 2] / 1000.0;
     r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1000.0;
+}
+
+void hopPercentiles(std::vector<RoomServer::RelayDelay>& delays, Result& r) {
+    r.hopSamples = delays.size();
+    if (delays.empty()) return;
+    auto pick = [&](auto member, std::size_t at) {
+        std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(at), delays.end(),
+                         [&](const auto& x, const auto& y) { return x.*member < y.*member; });
+        return delays[at].*member / 1000.0;
+    };
+    const std::size_t p50 = delays.size() / 2, p99 = std::min(delays.size() - 1, delays.size() * 99 / 100);
+    r.hopP50 = pick(&RoomServer::RelayDelay::wallUs, p50);
+    r.hopP99 = pick(&RoomServer::RelayDelay::wallUs, p99);
+    r.hopCpuP50 = pick(&RoomServer::RelayDelay::cpuUs, p50);
+    r.hopCpuP99 = pick(&RoomServer::RelayDelay::cpuUs, p99);
 }
 
 // ---------------- the room server with real clients ----------------
@@ -304,19 +325,7 @@ Result runRoomServer(int rate) {
     serverThread.join();
     {
         auto delays = server.takeRelayDelays();
-        res.hopSamples = delays.size();
-        if (!delays.empty()) {
-            auto pick = [&](auto member, std::size_t at) {
-                std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(at), delays.end(),
-                                 [&](const auto& x, const auto& y) { return x.*member < y.*member; });
-                return delays[at].*member / 1000.0;
-            };
-            const std::size_t p50 = delays.size() / 2, p99 = std::min(delays.size() - 1, delays.size() * 99 / 100);
-            res.hopP50 = pick(&RoomServer::RelayDelay::wallUs, p50);
-            res.hopP99 = pick(&RoomServer::RelayDelay::wallUs, p99);
-            res.hopCpuP50 = pick(&RoomServer::RelayDelay::cpuUs, p50);
-            res.hopCpuP99 = pick(&RoomServer::RelayDelay::cpuUs, p99);
-        }
+        hopPercentiles(delays, res);
     }
     server.stop();
     percentiles(m, res);
@@ -348,8 +357,12 @@ Result runBareRelay(int rate) {
     enet_socket_get_address(host->socket, &bound);
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> relayed{0};
+    // The same hop as the room server's: from handling a stream packet to the end
+    // of the flush that sends it on, on the clock and in the thread's CPU time.
+    std::vector<RoomServer::RelayDelay> hops;
     std::thread serverThread([&] {
         std::vector<std::vector<ENetPeer*>> groups(kClients / kRoomSize + kProbePairs);
+        std::vector<std::pair<Clock::time_point, std::int64_t>> pending;
         ENetEvent ev;
         while (!stop.load(std::memory_order_relaxed)) {
             int r = enet_host_service(host, &ev, 1);
@@ -359,6 +372,8 @@ Result runBareRelay(int rate) {
                     ev.peer->data = reinterpret_cast<void*>(g);
                     if (g < groups.size()) groups[g].push_back(ev.peer);
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    if (ev.channelID == kChannelStream && m.on.load(std::memory_order_relaxed))
+                        pending.emplace_back(Clock::now(), threadCpuNs());
                     auto g = reinterpret_cast<std::size_t>(ev.peer->data);
                     std::uint64_t sent = 0;
                     for (ENetPeer* p : groups[g])
@@ -366,9 +381,17 @@ Result runBareRelay(int rate) {
                     if (sent == 0) enet_packet_destroy(ev.packet);
                     relayed.fetch_add(1 + sent, std::memory_order_relaxed);
                 }
-                r = enet_host_service(host, &ev, 0);
+                r = enet_host_check_events(host, &ev);
             }
             enet_host_flush(host);
+            if (!pending.empty()) {
+                const auto now = Clock::now();
+                const std::int64_t cpu = threadCpuNs();
+                for (auto [t, c] : pending)
+                    hops.push_back({static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()),
+                                    static_cast<std::uint32_t>((cpu - c) / 1000)});
+                pending.clear();
+            }
         }
     });
     cpus.server(serverThread);
@@ -521,6 +544,7 @@ Result runBareRelay(int rate) {
     stop = true;
     serverThread.join();
     enet_host_destroy(host);
+    hopPercentiles(hops, res);
     percentiles(m, res);
     Result p;
     percentiles(probeM, p);
@@ -569,13 +593,20 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
         state.counters["server_hop_cpu_p50_ms"] = rooms.hopCpuP50;
         state.counters["server_hop_cpu_p99_ms"] = rooms.hopCpuP99;
+        state.counters["bare_hop_p50_ms"] = bare.hopP50;
+        state.counters["bare_hop_p99_ms"] = bare.hopP99;
+        state.counters["bare_hop_cpu_p99_ms"] = bare.hopCpuP99;
+        state.counters["added_hop_p99_ms"] = rooms.hopP99 - bare.hopP99;
         // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
-        // p99 at most 2 ms: the probes' end-to-end difference, and the server's own hop
-        // (a machine busy with other work can hide one behind noise, not both).
+        // p99 at most 2 ms, measured twice: the probes' end-to-end difference (a few
+        // thousand samples) and the difference of the two relays' own hops (tens of
+        // thousands). Both must hold: noise on a busy machine can hide a slow server
+        // behind one of them, hardly behind both.
         state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
                        (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
         state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
-        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 <= 2.0 ? 1 : 0;
+        state.counters["latency_target_met"] =
+            rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 - bare.hopP99 <= 2.0 ? 1 : 0;
     }
 }
 // At the game's rate, and at a rate that keeps the room server's thread near one
