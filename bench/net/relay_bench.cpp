@@ -598,15 +598,16 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["bare_hop_cpu_p99_ms"] = bare.hopCpuP99;
         state.counters["added_hop_p99_ms"] = rooms.hopP99 - bare.hopP99;
         // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
-        // p99 at most 2 ms, measured twice: the probes' end-to-end difference (a few
-        // thousand samples) and the difference of the two relays' own hops (tens of
-        // thousands). Both must hold: noise on a busy machine can hide a slow server
-        // behind one of them, hardly behind both.
+        // p99 at most 2 ms. The bare and the room phases run one after the other, and on
+        // a busy machine the noise between them swamps a difference of a few
+        // milliseconds (a server slowed by 2.5 ms a pass showed a smaller difference than
+        // the bare relay's own swing), so the target needs the probes' difference and
+        // the room server's own hop (arrival to sent, tens of thousands of samples) at
+        // most 2 ms each. The bare relay's hop is there to compare.
         state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
                        (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
         state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
-        state.counters["latency_target_met"] =
-            rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 - bare.hopP99 <= 2.0 ? 1 : 0;
+        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 <= 2.0 ? 1 : 0;
     }
 }
 // At the game's rate, and at a rate that keeps the room server's thread near one
