@@ -37,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a relayed stream record waits in the server for its flush.
 constexpr int kRelayFlushUs = 500;
+// The most relayed datagrams that wait for one flush.
+constexpr std::size_t kRelayFlushDatagrams = 160;
 
 template <class... F>
 struct Overloaded : F... {
@@ -165,6 +167,7 @@ struct RoomServer::Impl {
     std::random_device random;
     bool tracing = false;
     bool relayPending = false;           // a stream relay waits for the next flush
+    std::size_t relaysPending = 0;       // datagrams of relays waiting (one per recipient)
     Clock::time_point relayPendingSince; // since when
     std::vector<std::pair<Clock::time_point, std::int64_t>> pendingTrace; // arrival, thread CPU ns
     std::vector<RoomServer::RelayDelay> delayTrace;
@@ -975,6 +978,7 @@ struct RoomServer::Impl {
         if (accepted == 0 || r->active.size() < 2) return;
         scratch[countAt] = static_cast<std::uint8_t>(accepted);
         if (tracing) pendingTrace.emplace_back(Clock::now(), threadCpuNs());
+        relaysPending += r->active.size() - 1;
         if (!relayPending) {
             relayPending = true;
             relayPendingSince = Clock::now();
@@ -1126,6 +1130,7 @@ struct RoomServer::Impl {
         flushReliable();
         if (host) enet_host_flush(host);
         relayPending = false;
+        relaysPending = 0;
         if (pendingTrace.empty()) return;
         const auto now = Clock::now();
         const std::int64_t cpu = threadCpuNs();
@@ -1321,7 +1326,12 @@ void RoomServer::service(std::uint32_t timeoutMs) {
         s.handle(ev);
         // A burst of property changes and calls costs far more per message than a stream
         // relay: a relay waiting behind one goes out after at most kRelayFlushUs.
-        if (s.relayPending && Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)) s.flush();
+        // A flush's cost is its send calls, one per client with something queued: more
+        // than kRelayFlushDatagrams relays waiting go out at once, so that no relay waits
+        // behind a flush to hundreds of clients.
+        if (s.relayPending && (s.relaysPending >= kRelayFlushDatagrams ||
+                               Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)))
+            s.flush();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
         r = enet_host_check_events(s.host, &ev);
     }
