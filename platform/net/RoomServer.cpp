@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 // The longest a relayed stream record waits in the server for its flush.
 constexpr int kRelayFlushUs = 500;
 // The most relayed datagrams that wait for one flush.
-constexpr std::size_t kRelayFlushDatagrams = 160;
+constexpr std::size_t kRelayFlushDatagrams = 320;
 
 template <class... F>
 struct Overloaded : F... {
