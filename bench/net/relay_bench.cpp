@@ -9,11 +9,11 @@
 // either can carry, so the delivered throughput of the two is the same and says
 // nothing). Also reported: records delivered per second by each relay, the
 // server thread's share of one core and its capacity (messages per CPU second),
-// end-to-end stream latency p50/p99 of both (over all clients, and for a probe
-// pair that is polled without pause), and the room server's own added delay:
-// from a stream message's arrival in its service loop to the flush that sends it
-// on (p50/p99). The end-to-end tails on a shared machine are mostly scheduling
-// noise and swing both ways between runs; the hop delay is the server's part.
+// end-to-end stream latency p50/p99 of both (over all clients, and for four probe
+// pairs polled without pause), and each relay's own hop: from handling a stream
+// message to the end of the flush that sends it on (p50/p99, on the clock and in
+// the thread's CPU time). The end-to-end tails on a shared machine are mostly
+// scheduling noise and swing both ways between runs; the hop is the server's part.
 
 #include "bench/net/vehicle_record.h"
 #include "platform/base/Log.h"
