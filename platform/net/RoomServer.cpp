@@ -806,8 +806,15 @@ struct RoomServer::Impl {
         }
         std::erase_if(target->foreignKeys, [&](const auto& k) { return !trial.contains(k.first); });
         packProperties(trial, scratch);
-        target->properties.assign(scratch.begin(), scratch.end()); // a larger table gets a block of its exact size
-        if (target->properties.capacity() > 2 * target->properties.size()) target->properties.shrink_to_fit();
+        // A table grows in 64-byte steps (a few hundred bytes in all), so a player's
+        // first updates do not each leave a freed block of another size behind.
+        std::vector<std::uint8_t>& kept = target->properties;
+        if (scratch.size() > kept.capacity() || kept.capacity() > scratch.size() + 128) {
+            std::vector<std::uint8_t> sized;
+            sized.reserve((scratch.size() + 63) / 64 * 64);
+            kept.swap(sized);
+        }
+        kept.assign(scratch.begin(), scratch.end());
         if (!own)
             for (auto& key : added) target->foreignKeys.emplace_back(std::move(key), c->actor);
         broadcast(r, Msg::PropertiesChanged{m.target, c->actor, std::move(m.changes)});
