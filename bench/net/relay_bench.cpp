@@ -9,11 +9,11 @@
 // either can carry, so the delivered throughput of the two is the same and says
 // nothing). Also reported: records delivered per second by each relay, the
 // server thread's share of one core and its capacity (messages per CPU second),
-// end-to-end stream latency p50/p99 of both (over all clients, and for a probe
-// pair that is polled without pause), and the room server's own added delay:
-// from a stream message's arrival in its service loop to the flush that sends it
-// on (p50/p99). The end-to-end tails on a shared machine are mostly scheduling
-// noise and swing both ways between runs; the hop delay is the server's part.
+// end-to-end stream latency p50/p99 of both (over all clients, and for four probe
+// pairs polled without pause), and each relay's own hop: from handling a stream
+// message to the end of the flush that sends it on (p50/p99, on the clock and in
+// the thread's CPU time). The end-to-end tails on a shared machine are mostly
+// scheduling noise and swing both ways between runs; the hop is the server's part.
 
 #include "bench/net/vehicle_record.h"
 #include "platform/base/Log.h"
@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -46,12 +47,20 @@ constexpr int kMeasureMs = 5000;
 constexpr int kSetupTimeoutMs = 20000;
 constexpr int kGameRate = 10;                // records a second per car
 constexpr std::size_t kBareRecordBytes = 64; // about a room stream message with one car record
+constexpr int kProbePairs = 4;               // undisturbed pairs, each in a room (group) of its own
+constexpr int kProbeRate = 50;               // records a second per probe
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_epoch = Clock::now();
 
 std::int32_t nowUs() {
     return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - g_epoch).count());
+}
+
+std::int64_t threadCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 double threadCpuSeconds(std::thread& t) {
@@ -62,6 +71,34 @@ double threadCpuSeconds(std::thread& t) {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// The load generator keeps to CPUs of its own (when the machine has enough), so
+// that it never takes the server's or the probes' core; other processes on the
+// machine still may.
+struct Cpus {
+    std::vector<int> all;
+    Cpus() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int i = 0; i < CPU_SETSIZE; ++i)
+                if (CPU_ISSET(i, &set)) all.push_back(i);
+    }
+    bool enough() const { return all.size() >= 4; }
+    void pin(std::thread& t, int first, int last) const { // CPUs all[first..last)
+        if (!enough()) return;
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = first; i < last && i < static_cast<int>(all.size()); ++i) CPU_SET(all[static_cast<std::size_t>(i)], &set);
+        pthread_setaffinity_np(t.native_handle(), sizeof set, &set);
+    }
+    // The server and the probes share one half of the CPUs (the scheduler may still
+    // move them off a core that another process is using), the load the other half.
+    int half() const { return static_cast<int>(all.size()) / 2; }
+    void server(std::thread& t) const { pin(t, 0, half()); }
+    void probes(std::thread& t) const { pin(t, 0, half()); }
+    void load(std::thread& t) const { pin(t, half(), static_cast<int>(all.size())); }
+};
+
 struct Measure {
     std::atomic<bool> on{false};
     std::atomic<std::uint64_t> delivered{0};
@@ -70,8 +107,10 @@ struct Measure {
 
 struct Result {
     double deliveredPerSecond = 0, serverCpu = 0, serverCpuSeconds = 0, p50 = 0, p99 = 0;
-    double probeP50 = 0, probeP99 = 0; // the undisturbed pair
+    double probeP50 = 0, probeP99 = 0; // the undisturbed pairs
+    std::size_t probeSamples = 0, hopSamples = 0;
     double hopP50 = 0, hopP99 = 0;     // inside the room server: arrival to send
+    double hopCpuP50 = 0, hopCpuP99 = 0; // the same in the server thread's CPU time
     std::uint64_t serverMessages = 0;
     bool ok = false;
     std::string error;
@@ -84,6 +123,21 @@ void percentiles(Measure& m, Result& r) {
     std::sort(all.begin(), all.end());
     r.p50 = all[all.size() / 2] / 1000.0;
     r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)] / 1000.0;
+}
+
+void hopPercentiles(std::vector<RoomServer::RelayDelay>& delays, Result& r) {
+    r.hopSamples = delays.size();
+    if (delays.empty()) return;
+    auto pick = [&](auto member, std::size_t at) {
+        std::nth_element(delays.begin(), delays.begin() + static_cast<std::ptrdiff_t>(at), delays.end(),
+                         [&](const auto& x, const auto& y) { return x.*member < y.*member; });
+        return delays[at].*member / 1000.0;
+    };
+    const std::size_t p50 = delays.size() / 2, p99 = std::min(delays.size() - 1, delays.size() * 99 / 100);
+    r.hopP50 = pick(&RoomServer::RelayDelay::wallUs, p50);
+    r.hopP99 = pick(&RoomServer::RelayDelay::wallUs, p99);
+    r.hopCpuP50 = pick(&RoomServer::RelayDelay::cpuUs, p50);
+    r.hopCpuP99 = pick(&RoomServer::RelayDelay::cpuUs, p99);
 }
 
 // ---------------- the room server with real clients ----------------
@@ -145,15 +199,17 @@ struct LoadClient : ClientListener, ObjectHandler, RemoteCallTarget {
     }
 };
 
-// Two clients of a room of their own, polled without pause on a thread of their
-// own, so that their stream latency is the network and the server, not the load
-// generator's sweeps.
-struct ProbePair {
-    std::unique_ptr<LoadClient> a, b;
+// Pairs of clients, each pair in a room of its own, polled without pause on a
+// thread of their own, so that their stream latency is the network and the server,
+// not the load generator's sweeps. Several pairs at a high rate give the p99 a few
+// thousand samples.
+struct Probes {
+    std::vector<std::unique_ptr<LoadClient>> clients;
     Measure m;
 };
 
 Result runRoomServer(int rate) {
+    const Cpus cpus;
     Result res;
     Measure m;
     RoomServer server;
@@ -181,6 +237,8 @@ Result runRoomServer(int rate) {
             server.service(1);
         }
     });
+    cpus.server(serverThread);
+    pthread_setname_np(serverThread.native_handle(), "rooms-server");
     std::vector<std::unique_ptr<LoadClient>> clients;
     for (int i = 0; i < kClients; ++i) {
         ClientSettings s;
@@ -193,26 +251,25 @@ Result runRoomServer(int rate) {
         c->car.thread = i % kThreads;
         clients.push_back(std::move(c));
     }
-    ProbePair probe;
-    for (auto* slot : {&probe.a, &probe.b}) {
+    Probes probe;
+    for (int k = 0; k < 2 * kProbePairs; ++k) {
         ClientSettings s;
         s.port = server.port();
-        s.serializationRate = 20;
-        *slot = std::make_unique<LoadClient>(s);
-        (*slot)->room = "probe";
-        (*slot)->car.m = &probe.m;
-        (*slot)->car.thread = 0;
+        s.serializationRate = kProbeRate;
+        auto c = std::make_unique<LoadClient>(s);
+        c->room = "probe-" + std::to_string(k / 2);
+        c->car.m = &probe.m;
+        c->car.thread = 0;
+        probe.clients.push_back(std::move(c));
     }
     std::atomic<bool> stopLoad{false};
     std::vector<std::thread> load;
     load.emplace_back([&] {
-        probe.a->client.connect();
-        probe.b->client.connect();
-        while (!stopLoad.load(std::memory_order_relaxed)) {
-            probe.a->client.service();
-            probe.b->client.service();
-        }
+        for (auto& c : probe.clients) c->client.connect();
+        while (!stopLoad.load(std::memory_order_relaxed))
+            for (auto& c : probe.clients) c->client.service();
     });
+    cpus.probes(load.back());
     for (int t = 0; t < kThreads; ++t) {
         load.emplace_back([&, t] {
             for (int i = t; i < kClients; i += kThreads) clients[static_cast<std::size_t>(i)]->client.connect();
@@ -225,12 +282,15 @@ Result runRoomServer(int rate) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        cpus.load(load.back());
     }
     auto setupUntil = Clock::now() + std::chrono::milliseconds(kSetupTimeoutMs);
     auto ready = [&] {
         for (auto& c : clients)
             if (!c->joined || c->remoteCars < kRoomSize - 1) return false;
-        return probe.a->remoteCars == 1 && probe.b->remoteCars == 1;
+        for (auto& c : probe.clients)
+            if (c->remoteCars != 1) return false;
+        return true;
     };
     while (!ready() && Clock::now() < setupUntil) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!ready()) {
@@ -260,17 +320,12 @@ Result runRoomServer(int rate) {
     stopLoad = true;
     for (auto& t : load) t.join();
     clients.clear();
-    probe.a.reset();
-    probe.b.reset();
+    probe.clients.clear();
     stop = true;
     serverThread.join();
     {
         auto delays = server.takeRelayDelays();
-        std::sort(delays.begin(), delays.end());
-        if (!delays.empty()) {
-            res.hopP50 = delays[delays.size() / 2] / 1000.0;
-            res.hopP99 = delays[std::min(delays.size() - 1, delays.size() * 99 / 100)] / 1000.0;
-        }
+        hopPercentiles(delays, res);
     }
     server.stop();
     percentiles(m, res);
@@ -278,6 +333,7 @@ Result runRoomServer(int rate) {
     percentiles(probe.m, p);
     res.probeP50 = p.p50;
     res.probeP99 = p.p99;
+    res.probeSamples = probe.m.latencies[0].size();
     return res;
 }
 
@@ -286,6 +342,7 @@ Result runRoomServer(int rate) {
 // Forwards every packet to the other members of the sender's group of six; the
 // group comes from the connect data. No parsing, no checks, no state.
 Result runBareRelay(int rate) {
+    const Cpus cpus;
     Result res;
     Measure m;
     ENetAddress addr{};
@@ -300,8 +357,12 @@ Result runBareRelay(int rate) {
     enet_socket_get_address(host->socket, &bound);
     std::atomic<bool> stop{false};
     std::atomic<std::uint64_t> relayed{0};
+    // The same hop as the room server's: from handling a stream packet to the end
+    // of the flush that sends it on, on the clock and in the thread's CPU time.
+    std::vector<RoomServer::RelayDelay> hops;
     std::thread serverThread([&] {
-        std::vector<std::vector<ENetPeer*>> groups(kClients / kRoomSize + 1);
+        std::vector<std::vector<ENetPeer*>> groups(kClients / kRoomSize + kProbePairs);
+        std::vector<std::pair<Clock::time_point, std::int64_t>> pending;
         ENetEvent ev;
         while (!stop.load(std::memory_order_relaxed)) {
             int r = enet_host_service(host, &ev, 1);
@@ -311,6 +372,8 @@ Result runBareRelay(int rate) {
                     ev.peer->data = reinterpret_cast<void*>(g);
                     if (g < groups.size()) groups[g].push_back(ev.peer);
                 } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
+                    if (ev.channelID == kChannelStream && m.on.load(std::memory_order_relaxed))
+                        pending.emplace_back(Clock::now(), threadCpuNs());
                     auto g = reinterpret_cast<std::size_t>(ev.peer->data);
                     std::uint64_t sent = 0;
                     for (ENetPeer* p : groups[g])
@@ -318,11 +381,20 @@ Result runBareRelay(int rate) {
                     if (sent == 0) enet_packet_destroy(ev.packet);
                     relayed.fetch_add(1 + sent, std::memory_order_relaxed);
                 }
-                r = enet_host_service(host, &ev, 0);
+                r = enet_host_check_events(host, &ev);
             }
             enet_host_flush(host);
+            if (!pending.empty()) {
+                const auto now = Clock::now();
+                const std::int64_t cpu = threadCpuNs();
+                for (auto [t, c] : pending)
+                    hops.push_back({static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()),
+                                    static_cast<std::uint32_t>((cpu - c) / 1000)});
+                pending.clear();
+            }
         }
     });
+    cpus.server(serverThread);
 
     struct Bare {
         ENetHost* host = nullptr;
@@ -339,16 +411,17 @@ Result runBareRelay(int rate) {
     Measure probeM;
     std::atomic<bool> probesReady{false};
     load.emplace_back([&] {
-        // The undisturbed pair: group kClients / 6, polled without pause, 20 records a second each.
-        Bare probes[2];
-        for (int k = 0; k < 2; ++k) {
+        // The undisturbed pairs: a group each after the load's, polled without pause.
+        Bare probes[2 * kProbePairs];
+        for (int k = 0; k < 2 * kProbePairs; ++k) {
             probes[k].host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-            probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount, static_cast<std::uint32_t>(kClients + k));
+            probes[k].peer = enet_host_connect(probes[k].host, &bound, kChannelCount,
+                                               static_cast<std::uint32_t>(kClients + kRoomSize * (k / 2) + k % 2));
         }
         std::vector<std::uint8_t> record(kBareRecordBytes, 0x5A);
         while (!stopLoad.load(std::memory_order_relaxed)) {
             int now = nowUs() / 1000;
-            for (int k = 0; k < 2; ++k) {
+            for (int k = 0; k < 2 * kProbePairs; ++k) {
                 Bare& b = probes[k];
                 ENetEvent ev;
                 while (enet_host_service(b.host, &ev, 0) > 0) {
@@ -364,20 +437,23 @@ Result runBareRelay(int rate) {
                     }
                 }
                 if (b.connected && now >= b.nextStream) {
-                    b.nextStream = now + 50;
+                    b.nextStream = now + 1000 / kProbeRate;
                     std::int32_t ts = nowUs();
                     std::memcpy(record.data(), &ts, 4);
                     enet_peer_send(b.peer, kChannelStream, enet_packet_create(record.data(), record.size(), 0));
                 }
                 enet_host_flush(b.host);
             }
-            if (probes[0].peersHeard && probes[1].peersHeard) probesReady = true;
+            bool all = true;
+            for (const auto& b : probes) all = all && b.peersHeard;
+            if (all) probesReady = true;
         }
         for (auto& b : probes) {
             enet_peer_reset(b.peer);
             enet_host_destroy(b.host);
         }
     });
+    cpus.probes(load.back());
     for (int t = 0; t < kThreads; ++t) {
         load.emplace_back([&, t] {
             for (int i = t; i < kClients; i += kThreads) {
@@ -431,6 +507,7 @@ Result runBareRelay(int rate) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
+        cpus.load(load.back());
     }
     auto setupUntil = Clock::now() + std::chrono::milliseconds(kSetupTimeoutMs);
     auto ready = [&] {
@@ -467,11 +544,13 @@ Result runBareRelay(int rate) {
     stop = true;
     serverThread.join();
     enet_host_destroy(host);
+    hopPercentiles(hops, res);
     percentiles(m, res);
     Result p;
     percentiles(probeM, p);
     res.probeP50 = p.p50;
     res.probeP99 = p.p99;
+    res.probeSamples = probeM.latencies[0].size();
     return res;
 }
 
@@ -507,14 +586,28 @@ static void BM_RelaySixHundredClients(benchmark::State& state) {
         state.counters["rooms_probe_p50_ms"] = rooms.probeP50;
         state.counters["rooms_probe_p99_ms"] = rooms.probeP99;
         state.counters["added_p99_ms"] = rooms.probeP99 - bare.probeP99;
+        state.counters["probe_samples"] = static_cast<double>(std::min(rooms.probeSamples, bare.probeSamples));
+        state.counters["hop_samples"] = static_cast<double>(rooms.hopSamples);
+        state.counters["pinned"] = Cpus().enough() ? 1 : 0;
         state.counters["server_hop_p50_ms"] = rooms.hopP50;
         state.counters["server_hop_p99_ms"] = rooms.hopP99;
+        state.counters["server_hop_cpu_p50_ms"] = rooms.hopCpuP50;
+        state.counters["server_hop_cpu_p99_ms"] = rooms.hopCpuP99;
+        state.counters["bare_hop_p50_ms"] = bare.hopP50;
+        state.counters["bare_hop_p99_ms"] = bare.hopP99;
+        state.counters["bare_hop_cpu_p99_ms"] = bare.hopCpuP99;
+        state.counters["added_hop_p99_ms"] = rooms.hopP99 - bare.hopP99;
         // Targets: a capacity at least 0.7 of the bare relay's; the server's added delay at
-        // p99 at most 2 ms (the probes' end-to-end difference).
+        // p99 at most 2 ms. The bare and the room phases run one after the other, and on
+        // a busy machine the noise between them swamps a difference of a few
+        // milliseconds (a server slowed by 2.5 ms a pass showed a smaller difference than
+        // the bare relay's own swing), so the target needs the probes' difference and
+        // the room server's own hop (arrival to sent, tens of thousands of samples) at
+        // most 2 ms each. The bare relay's hop is there to compare.
         state.SetLabel("capacity ratio " + std::to_string(roomsCapacity / bareCapacity) +
                        (rate == kGameRate ? " (the game's rate)" : " (near the server's limit)"));
         state.counters["capacity_target_met"] = roomsCapacity >= 0.7 * bareCapacity ? 1 : 0;
-        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 ? 1 : 0;
+        state.counters["latency_target_met"] = rooms.probeP99 - bare.probeP99 <= 2.0 && rooms.hopP99 <= 2.0 ? 1 : 0;
     }
 }
 // At the game's rate, and at a rate that keeps the room server's thread near one

@@ -229,7 +229,14 @@ void MultiplayerClient::service() {
             traffic_.packetsIn++;
             traffic_.bytesIn += ev.packet->dataLength;
             if (ev.channelID == kChannelReliable) lastAckTime_ = localTime();
-            handleMessage(ev.channelID, ev.packet->data, ev.packet->dataLength);
+            if (!forEachServerMessage({ev.packet->data, ev.packet->dataLength},
+                                      [&](std::span<const std::uint8_t> one) {
+                                          // A message may end the connection: the rest of the batch is moot.
+                                          if (host_ && !destroyHost_) handleMessage(ev.channelID, one.data(), one.size());
+                                      })) {
+                traffic_.malformedIn++;
+                Log::warning("net: dropped the rest of a broken batch from the server");
+            }
             enet_packet_destroy(ev.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT: {

@@ -80,6 +80,7 @@ std::string_view messageTypeName(std::uint8_t type) {
     case T::StreamRelay: return "StreamRelay";
     case T::OwnershipRequested: return "OwnershipRequested";
     case T::OwnershipTransferred: return "OwnershipTransferred";
+    case T::Batch: return "Batch";
     }
     return "unknown";
 }
@@ -626,6 +627,30 @@ std::vector<std::uint8_t> encode(const ServerMessage& message) {
     return out;
 }
 
+void packProperties(const PropertyTable& table, std::vector<std::uint8_t>& out) {
+    out.clear();
+    if (table.empty()) return;
+    ByteWriter w(out);
+    putProperties(w, table);
+}
+
+PropertyTable unpackProperties(std::span<const std::uint8_t> packed) {
+    if (packed.empty()) return {};
+    ByteReader r(packed);
+    return getProperties(r);
+}
+
+void beginBatch(std::vector<std::uint8_t>& out) {
+    out.clear();
+    out.push_back(static_cast<std::uint8_t>(Msg::Type::Batch));
+}
+
+void appendToBatch(std::vector<std::uint8_t>& batch, std::span<const std::uint8_t> message) {
+    ByteWriter w(batch);
+    w.varU32(static_cast<std::uint32_t>(message.size()));
+    w.bytes(message);
+}
+
 void decodeAnyForFuzzing(const std::uint8_t* data, std::size_t size) {
     std::span<const std::uint8_t> packet(data, size);
     auto c = decodeClientMessage(packet);
@@ -634,6 +659,7 @@ void decodeAnyForFuzzing(const std::uint8_t* data, std::size_t size) {
         auto again = encode(*c.message);
         if (!decodeClientMessage(again)) __builtin_trap();
     }
+    forEachServerMessage(packet, [](std::span<const std::uint8_t> one) { (void)decodeServerMessage(one); });
     auto s = decodeServerMessage(packet);
     if (s) {
         auto again = encode(*s.message);

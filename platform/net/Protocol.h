@@ -2,6 +2,8 @@
 // The binary protocol between the room server and its clients, over ENet.
 //
 // Every ENet packet holds one message: a one-byte message type, then its fields.
+// From the server, a packet may instead be a batch of reliable messages (see
+// forEachServerMessage): what a client gets in one service pass travels together.
 // Channel 0 is reliable and ordered (everything but state streams); channel 1
 // carries the state streams, unreliable and sequenced. The connect request's
 // 32-bit data holds the protocol magic and version; a disconnect's data holds the
@@ -19,7 +21,7 @@
 
 namespace Tolvane::Platform::Net {
 
-constexpr std::uint16_t kProtocolVersion = 2;
+constexpr std::uint16_t kProtocolVersion = 3;
 constexpr std::uint32_t kProtocolMagic = 0x54560000u; // "TV" in the high half
 constexpr std::uint32_t connectData(std::uint16_t version = kProtocolVersion) { return kProtocolMagic | version; }
 
@@ -131,6 +133,7 @@ enum class Type : std::uint8_t {
     Welcome = 40, Pong, JoinedLobby, LeftLobby, OperationFailed, JoinedRoom, LeftRoom, PlayerEntered, PlayerLeft,
     PlayerRemoved, MasterChanged, PropertiesChanged, NicknameChanged, RoomFlagsChanged, ObjectCreated,
     ObjectDestroyed, ObjectRejected, RemoteCallRelay, StreamRelay, OwnershipRequested, OwnershipTransferred,
+    Batch = 70, // several server messages in one packet; never inside another batch
 };
 
 // ---- Client to server ----
@@ -231,6 +234,44 @@ std::string remoteCallProblem(std::string_view name, const ValueList& args, std:
 // The message type byte of a packet, or 0 for an empty one.
 inline std::uint8_t messageType(std::span<const std::uint8_t> packet) { return packet.empty() ? 0 : packet[0]; }
 std::string_view messageTypeName(std::uint8_t type);
+
+// A server packet holds one message, or a batch: the Batch type byte, then for each
+// message its length (varint, at least 1) and its bytes. Calls each(bytes) for every
+// message in order; false when a batch's framing is broken (an empty batch, a zero
+// or overlong length), after giving the messages before the break.
+template <class F>
+bool forEachServerMessage(std::span<const std::uint8_t> packet, F&& each) {
+    if (messageType(packet) != static_cast<std::uint8_t>(Msg::Type::Batch)) {
+        each(packet);
+        return true;
+    }
+    std::size_t at = 1;
+    if (at == packet.size()) return false;
+    while (at < packet.size()) {
+        std::uint32_t length = 0;
+        int shift = 0;
+        for (;;) {
+            if (at == packet.size() || shift > 28) return false;
+            const std::uint8_t b = packet[at++];
+            length |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) break;
+            shift += 7;
+        }
+        if (length == 0 || length > packet.size() - at) return false;
+        each(packet.subspan(at, length));
+        at += length;
+    }
+    return true;
+}
+// A property table in its wire form, to keep many small tables in little memory
+// (the server holds every player's this way): packing a table and unpacking the
+// bytes gives the table back.
+void packProperties(const PropertyTable& table, std::vector<std::uint8_t>& out);
+PropertyTable unpackProperties(std::span<const std::uint8_t> packed);
+
+// Starts a batch in `out` (cleared first) and appends one message to it.
+void beginBatch(std::vector<std::uint8_t>& out);
+void appendToBatch(std::vector<std::uint8_t>& batch, std::span<const std::uint8_t> message);
 
 // Decodes a packet both ways, as the fuzz target does; never throws or crashes.
 void decodeAnyForFuzzing(const std::uint8_t* data, std::size_t size);

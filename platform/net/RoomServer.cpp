@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <mutex>
@@ -36,6 +37,8 @@ using Clock = std::chrono::steady_clock;
 
 // The longest a relayed stream record waits in the server for its flush.
 constexpr int kRelayFlushUs = 500;
+// The most relayed datagrams that wait for one flush.
+constexpr std::size_t kRelayFlushDatagrams = 320;
 
 template <class... F>
 struct Overloaded : F... {
@@ -68,7 +71,10 @@ struct Player {
     std::uint16_t actor = 0;
     std::string nickname, userId;
     std::string token; // with the user id, the only way back into an inactive place
-    PropertyTable properties;
+    // The table in its wire form, sized exactly: a table of the game's 25 car keys
+    // takes a few hundred bytes instead of a few kilobytes of entries and strings.
+    std::vector<std::uint8_t> properties;
+    PropertyTable table() const { return unpackProperties(properties); }
     // Keys that other players added to this table, and who added each: they count
     // against the writer's quota, not the owner's.
     std::vector<std::pair<std::string, std::uint16_t>> foreignKeys;
@@ -161,9 +167,15 @@ struct RoomServer::Impl {
     std::random_device random;
     bool tracing = false;
     bool relayPending = false;           // a stream relay waits for the next flush
+    std::size_t relaysPending = 0;       // datagrams of relays waiting (one per recipient)
     Clock::time_point relayPendingSince; // since when
-    std::vector<Clock::time_point> pendingTrace;
-    std::vector<std::uint32_t> delayTrace;
+    std::vector<std::pair<Clock::time_point, std::int64_t>> pendingTrace; // arrival, thread CPU ns
+    std::vector<RoomServer::RelayDelay> delayTrace;
+    static std::int64_t threadCpuNs() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    }
 
     std::atomic<std::uint64_t> statRooms{0}, statClients{0}, statPlayers{0}, statIn{0}, statOut{0}, statBytesIn{0},
         statDropped{0}, statKicked{0}, statHalfOpen{0};
@@ -201,39 +213,140 @@ struct RoomServer::Impl {
     }
 
     // What the server sends a client without a network must decode as it would
-    // on a real client (the fuzz target relies on this).
+    // on a real client (the fuzz target relies on this): one message, or a batch
+    // whose every message decodes.
     void sendOffline(std::span<const std::uint8_t> bytes) {
-        if (!decodeServerMessage(bytes)) {
+        bool decodes = true;
+        const bool framed = forEachServerMessage(bytes, [&](std::span<const std::uint8_t> one) {
+            decodes = decodes && messageType(one) != static_cast<std::uint8_t>(Msg::Type::Batch) &&
+                      static_cast<bool>(decodeServerMessage(one));
+        });
+        if (!framed || !decodes) {
             Log::error("tolvane-rooms: the server encoded a message that does not decode");
             std::abort();
         }
-        statOut.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Reliable messages wait in the outbox until the end of the service pass (or a
+    // relay's flush): everything one client gets in a pass goes out as one packet,
+    // so a burst of property changes and calls costs ENet one command, one
+    // acknowledgement and one datagram share per client instead of per message.
+    struct Queued {
+        Conn* to;
+        std::uint32_t message; // index into outMessages
+    };
+    std::vector<std::uint8_t> outBytes; // the encoded messages, back to back
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> outMessages; // offset and length in outBytes
+    std::vector<Queued> outQueue;
+    std::vector<ENetPacket*> sharedPackets; // a message alone in its packet, shared by its recipients
+    std::vector<std::uint8_t> batchBytes;
+    // A batch stays within one datagram (ENet's MTU less its headers); a larger message travels alone.
+    static constexpr std::size_t kBatchBytes = 1200;
+
+    std::uint32_t queueMessage(const ServerMessage& m) {
+        encodeInto(m, scratch);
+        outMessages.emplace_back(static_cast<std::uint32_t>(outBytes.size()), static_cast<std::uint32_t>(scratch.size()));
+        outBytes.insert(outBytes.end(), scratch.begin(), scratch.end());
+        return static_cast<std::uint32_t>(outMessages.size() - 1);
+    }
+    std::span<const std::uint8_t> queuedBytes(std::uint32_t message) const {
+        const auto [offset, length] = outMessages[message];
+        return {outBytes.data() + offset, length};
+    }
+    static std::size_t varintSize(std::size_t n) {
+        std::size_t k = 1;
+        while (n >= 0x80) {
+            n >>= 7;
+            ++k;
+        }
+        return k;
     }
 
     void send(Conn* c, const ServerMessage& m) {
         if (!c) return;
-        if (!c->peer) {
-            encodeInto(m, scratch);
-            return sendOffline(scratch);
-        }
-        ENetPacket* p = packetOf(m, ENET_PACKET_FLAG_RELIABLE);
-        if (enet_peer_send(c->peer, kChannelReliable, p) < 0) enet_packet_destroy(p);
-        else statOut.fetch_add(1, std::memory_order_relaxed);
+        outQueue.push_back({c, queueMessage(m)});
+        statOut.fetch_add(1, std::memory_order_relaxed);
     }
 
     void sendPacketTo(const std::vector<Conn*>& to, Conn* except, ENetPacket* p, std::uint8_t channel) {
         std::uint64_t sent = 0;
         for (Conn* c : to) {
             if (c == except || c->closing) continue;
-            if (!c->peer) sendOffline({p->data, p->dataLength});
-            else if (enet_peer_send(c->peer, channel, p) == 0) ++sent;
+            if (!c->peer) {
+                sendOffline({p->data, p->dataLength});
+                ++sent;
+            } else if (enet_peer_send(c->peer, channel, p) == 0) {
+                ++sent;
+            }
         }
         if (p->referenceCount == 0) enet_packet_destroy(p);
         statOut.fetch_add(sent, std::memory_order_relaxed);
     }
 
     void broadcast(Room* r, const ServerMessage& m, Conn* except = nullptr) {
-        sendPacketTo(r->active, except, packetOf(m, ENET_PACKET_FLAG_RELIABLE), kChannelReliable);
+        std::uint32_t message = queueMessage(m);
+        std::uint64_t sent = 0;
+        for (Conn* c : r->active) {
+            if (c == except || c->closing) continue;
+            outQueue.push_back({c, message});
+            ++sent;
+        }
+        statOut.fetch_add(sent, std::memory_order_relaxed);
+    }
+
+    // Hands the outbox to ENet: per client, in the order queued, a message alone
+    // (its packet shared with the other clients that get it alone) or batches.
+    void flushReliable() {
+        if (outQueue.empty()) return;
+        std::stable_sort(outQueue.begin(), outQueue.end(), [](const Queued& a, const Queued& b) { return a.to < b.to; });
+        sharedPackets.assign(outMessages.size(), nullptr);
+        for (std::size_t i = 0; i < outQueue.size();) {
+            Conn* c = outQueue[i].to;
+            std::size_t end = i;
+            while (end < outQueue.size() && outQueue[end].to == c) ++end;
+            // A closing peer's queue is gone in ENet already (an offline one still checks what it got).
+            if (!c->closing || !c->peer) sendQueued(c, i, end);
+            i = end;
+        }
+        for (ENetPacket* p : sharedPackets)
+            if (p && p->referenceCount == 0) enet_packet_destroy(p);
+        outQueue.clear();
+        outMessages.clear();
+        outBytes.clear();
+        if (outBytes.capacity() > (std::size_t{1} << 20)) std::vector<std::uint8_t>().swap(outBytes); // after a huge pass
+    }
+
+    void sendQueued(Conn* c, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to;) {
+            std::span<const std::uint8_t> first = queuedBytes(outQueue[i].message);
+            std::size_t total = 1 + varintSize(first.size()) + first.size(), k = i + 1;
+            for (; k < to; ++k) {
+                std::size_t n = queuedBytes(outQueue[k].message).size();
+                if (total + varintSize(n) + n > kBatchBytes) break;
+                total += varintSize(n) + n;
+            }
+            if (k == i + 1) {
+                sendAlone(c, outQueue[i].message);
+            } else {
+                beginBatch(batchBytes);
+                for (std::size_t j = i; j < k; ++j) appendToBatch(batchBytes, queuedBytes(outQueue[j].message));
+                if (!c->peer) {
+                    sendOffline(batchBytes);
+                } else {
+                    ENetPacket* p = enet_packet_create(batchBytes.data(), batchBytes.size(), ENET_PACKET_FLAG_RELIABLE);
+                    if (enet_peer_send(c->peer, kChannelReliable, p) < 0) enet_packet_destroy(p);
+                }
+            }
+            i = k;
+        }
+    }
+
+    void sendAlone(Conn* c, std::uint32_t message) {
+        std::span<const std::uint8_t> bytes = queuedBytes(message);
+        if (!c->peer) return sendOffline(bytes);
+        ENetPacket*& p = sharedPackets[message];
+        if (!p) p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+        enet_peer_send(c->peer, kChannelReliable, p);
     }
 
     void fail(Conn* c, Operation op, std::int16_t code, std::string message) {
@@ -274,7 +387,17 @@ struct RoomServer::Impl {
 
     void refuse(Conn* c, DisconnectCause cause, std::string reason) {
         Log::info("tolvane-rooms: refused client " + std::to_string(c->id) + ": " + printable(reason));
-        send(c, Msg::RefusedMsg{static_cast<std::uint16_t>(cause), std::move(reason)});
+        // What the client was sent before goes first; the refusal itself travels alone
+        // (a client of any protocol version reads it).
+        flushReliable();
+        statOut.fetch_add(1, std::memory_order_relaxed);
+        if (!c->peer) {
+            encodeInto(Msg::RefusedMsg{static_cast<std::uint16_t>(cause), std::move(reason)}, scratch);
+            sendOffline(scratch);
+        } else {
+            ENetPacket* p = packetOf(Msg::RefusedMsg{static_cast<std::uint16_t>(cause), std::move(reason)}, ENET_PACKET_FLAG_RELIABLE);
+            if (enet_peer_send(c->peer, kChannelReliable, p) < 0) enet_packet_destroy(p);
+        }
         c->closing = true;
         if (c->peer) enet_peer_disconnect_later(c->peer, static_cast<std::uint32_t>(cause));
         else offlineClosing.push_back(c->id);
@@ -362,7 +485,7 @@ struct RoomServer::Impl {
         j.master = r->master;
         j.serverTime = wireTime();
         for (const auto& p : r->players)
-            j.players.push_back(PlayerState{p.actor, p.nickname, p.userId, !p.active(), p.properties});
+            j.players.push_back(PlayerState{p.actor, p.nickname, p.userId, !p.active(), p.table()});
         j.objects = r->objects;
         for (const auto& [id, v] : r->views)
             if (v.owner != v.creator) j.owners.push_back({id, v.owner});
@@ -424,7 +547,7 @@ struct RoomServer::Impl {
         r->emptySince = 0;
         if (r->master == 0) r->master = p->actor;
         send(c, snapshot(r, p->actor, created));
-        broadcast(r, Msg::PlayerEntered{PlayerState{p->actor, p->nickname, p->userId, false, p->properties}}, c);
+        broadcast(r, Msg::PlayerEntered{PlayerState{p->actor, p->nickname, p->userId, false, p->table()}}, c);
         Log::debug("tolvane-rooms: " + who(*c) + (rejoin ? " rejoined as " : " joined as ") +
                    std::to_string(p->actor));
         refreshTimed(r);
@@ -642,7 +765,7 @@ struct RoomServer::Impl {
         if (m.changes.size() > cfg.limits.maxPropertiesPerPlayer)
             return violation(c, std::to_string(m.changes.size()) + " property changes, more than " +
                                     std::to_string(cfg.limits.maxPropertiesPerPlayer), type);
-        PropertyTable trial = target->properties;
+        PropertyTable trial = target->table();
         std::vector<std::string> added;
         for (const auto& [key, value] : m.changes) {
             if (!checkString(c, key, cfg.limits.maxKeyLength, "property key", type)) return;
@@ -668,8 +791,10 @@ struct RoomServer::Impl {
                        " properties of its own, more than " + std::to_string(cfg.limits.maxPropertiesPerPlayer);
         } else if (!added.empty()) {
             std::size_t mine = added.size();
-            for (const auto& p : r->players)
-                mine += foreignIn(p, p.actor == target->actor ? trial : p.properties, c->actor);
+            for (const auto& p : r->players) {
+                if (p.actor == target->actor) mine += foreignIn(p, trial, c->actor);
+                else if (!p.foreignKeys.empty()) mine += foreignIn(p, p.table(), c->actor);
+            }
             std::size_t others = foreignIn(*target, trial, 0) + added.size();
             if (mine > cfg.limits.maxForeignProperties || others > cfg.limits.maxForeignProperties)
                 full = "player " + std::to_string(c->actor) + " may add at most " +
@@ -679,8 +804,17 @@ struct RoomServer::Impl {
             Log::info("tolvane-rooms: refused properties from " + who(*c) + ": " + full);
             return fail(c, Operation::Other, ErrorCode::OperationNotAllowed, "property table full: " + full);
         }
-        target->properties = std::move(trial);
-        std::erase_if(target->foreignKeys, [&](const auto& k) { return !target->properties.contains(k.first); });
+        std::erase_if(target->foreignKeys, [&](const auto& k) { return !trial.contains(k.first); });
+        packProperties(trial, scratch);
+        // A table grows in 64-byte steps (a few hundred bytes in all), so a player's
+        // first updates do not each leave a freed block of another size behind.
+        std::vector<std::uint8_t>& kept = target->properties;
+        if (scratch.size() > kept.capacity() || kept.capacity() > scratch.size() + 128) {
+            std::vector<std::uint8_t> sized;
+            sized.reserve((scratch.size() + 63) / 64 * 64);
+            kept.swap(sized);
+        }
+        kept.assign(scratch.begin(), scratch.end());
         if (!own)
             for (auto& key : added) target->foreignKeys.emplace_back(std::move(key), c->actor);
         broadcast(r, Msg::PropertiesChanged{m.target, c->actor, std::move(m.changes)});
@@ -850,7 +984,8 @@ struct RoomServer::Impl {
         }
         if (accepted == 0 || r->active.size() < 2) return;
         scratch[countAt] = static_cast<std::uint8_t>(accepted);
-        if (tracing) pendingTrace.push_back(Clock::now());
+        if (tracing) pendingTrace.emplace_back(Clock::now(), threadCpuNs());
+        relaysPending += r->active.size() - 1;
         if (!relayPending) {
             relayPending = true;
             relayPendingSince = Clock::now();
@@ -937,6 +1072,7 @@ struct RoomServer::Impl {
 
     void closeConn(Conn* c) {
         if (c->room) detach(c, c->room->options.playerTtlMs > 0);
+        std::erase_if(outQueue, [c](const Queued& q) { return q.to == c; });
         Log::debug("tolvane-rooms: client " + std::to_string(c->id) + " disconnected");
         conns.erase(c->id);
         statClients.store(conns.size(), std::memory_order_relaxed);
@@ -998,13 +1134,16 @@ struct RoomServer::Impl {
 
     // Sends what is queued (and notes, when tracing, how long the relays waited).
     void flush() {
-        enet_host_flush(host);
+        flushReliable();
+        if (host) enet_host_flush(host);
         relayPending = false;
+        relaysPending = 0;
         if (pendingTrace.empty()) return;
-        auto now = Clock::now();
-        for (auto t : pendingTrace)
-            delayTrace.push_back(
-                static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()));
+        const auto now = Clock::now();
+        const std::int64_t cpu = threadCpuNs();
+        for (auto [t, c] : pendingTrace)
+            delayTrace.push_back({static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - t).count()),
+                                  static_cast<std::uint32_t>((cpu - c) / 1000)});
         pendingTrace.clear();
     }
 
@@ -1021,16 +1160,20 @@ struct RoomServer::Impl {
     }
 
     // Bursts of joins and updates, and freed rooms, leave free heap pages that the
-    // allocator keeps; at most once a second, after quiet traffic (fewer than five
-    // messages a client) or when rooms were removed, they go back to the system.
+    // allocator keeps. Four times a second, after quiet traffic (fewer than five
+    // messages a client a second) with more than 256 KB free in the heap, or when
+    // rooms were removed, they go back to the system: an idle server holds little
+    // more than its state a fraction of a second after a burst.
     std::uint64_t quietWindowStart = 0, quietWindowIn = 0;
     void giveBackMemory(std::uint64_t now) {
-        if (now - quietWindowStart < 1000) return;
+        constexpr std::uint64_t kWindowMs = 250;
+        if (now - quietWindowStart < kWindowMs) return;
         const std::uint64_t in = statIn.load(std::memory_order_relaxed);
-        const bool quiet = in - quietWindowIn < 5 * std::max<std::uint64_t>(1, conns.size());
+        const std::uint64_t window = now - quietWindowStart;
+        const bool quiet = (in - quietWindowIn) * 1000 < 5 * window * std::max<std::uint64_t>(1, conns.size());
         quietWindowStart = now;
         quietWindowIn = in;
-        if (quiet || roomsRemoved) {
+        if (roomsRemoved || (quiet && mallinfo2().fordblks > 256 * 1024)) {
             roomsRemoved = false;
             malloc_trim(0);
         }
@@ -1176,18 +1319,28 @@ bool RoomServer::start(const ServerConfig& config, std::string* error) {
 
 void RoomServer::service(std::uint32_t timeoutMs) {
     Impl& s = *impl_;
-    if (s.offline) return s.timers();
+    if (s.offline) {
+        s.timers();
+        return s.flushReliable();
+    }
     if (!s.host) return;
     ENetEvent ev;
+    // One pass: ENet sends what is due, reads what arrived (or waits for it) and
+    // gives the first event; the rest of what it read is taken without another
+    // round of socket calls. What the pass relays goes out with the flush below.
     int r = enet_host_service(s.host, &ev, timeoutMs);
-    // A bounded batch: what it relays goes out with the flush below, and the timers run.
     for (int budget = 256; r > 0;) {
         s.handle(ev);
         // A burst of property changes and calls costs far more per message than a stream
         // relay: a relay waiting behind one goes out after at most kRelayFlushUs.
-        if (s.relayPending && Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)) s.flush();
+        // A flush's cost is its send calls, one per client with something queued: more
+        // than kRelayFlushDatagrams relays waiting go out at once, so that no relay waits
+        // behind a flush to hundreds of clients.
+        if (s.relayPending && (s.relaysPending >= kRelayFlushDatagrams ||
+                               Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)))
+            s.flush();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
-        r = enet_host_service(s.host, &ev, 0);
+        r = enet_host_check_events(s.host, &ev);
     }
     if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
     s.timers();
@@ -1199,11 +1352,12 @@ void RoomServer::traceRelayDelays(bool on) {
     if (on) impl_->delayTrace.clear();
 }
 
-std::vector<std::uint32_t> RoomServer::takeRelayDelays() { return std::move(impl_->delayTrace); }
+std::vector<RoomServer::RelayDelay> RoomServer::takeRelayDelays() { return std::move(impl_->delayTrace); }
 
 void RoomServer::stop() {
     Impl& s = *impl_;
     if (!s.host && !s.offline) return;
+    s.flushReliable();
     for (auto& [id, c] : s.conns) {
         if (c->peer && c->peer->state == ENET_PEER_STATE_CONNECTED)
             enet_peer_disconnect(c->peer, static_cast<std::uint32_t>(DisconnectCause::ServerShutdown));
@@ -1287,6 +1441,7 @@ std::uint32_t RoomServer::attachOfflineClient() {
     Conn* c = s.newConn(nullptr);
     if (static_cast<int>(s.conns.size()) > s.cfg.maxClients) s.refuse(c, DisconnectCause::ServerFull, "the server is full");
     s.closeOffline();
+    s.flushReliable();
     return c->id;
 }
 
@@ -1296,6 +1451,7 @@ void RoomServer::deliverOffline(std::uint32_t client, std::uint8_t channel, std:
     if (!s.offline || it == s.conns.end()) return;
     s.onMessage(it->second.get(), channel, bytes);
     s.closeOffline();
+    s.flushReliable();
 }
 
 void RoomServer::detachOfflineClient(std::uint32_t client) {
@@ -1303,6 +1459,7 @@ void RoomServer::detachOfflineClient(std::uint32_t client) {
     auto it = s.conns.find(client);
     if (!s.offline || it == s.conns.end()) return;
     s.closeConn(it->second.get());
+    s.flushReliable();
 }
 
 bool RoomServer::offlineClientConnected(std::uint32_t client) const { return impl_->conns.count(client) != 0; }
@@ -1310,6 +1467,7 @@ bool RoomServer::offlineClientConnected(std::uint32_t client) const { return imp
 void RoomServer::advanceClock(std::uint32_t ms) {
     impl_->clockOffsetMs += ms;
     impl_->timers(true);
+    impl_->flushReliable();
 }
 
 bool RoomServer::setNextActorNumber(const std::string& room, std::uint32_t next) {

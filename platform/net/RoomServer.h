@@ -97,10 +97,15 @@ public:
     std::uint32_t timeMs() const;
     ServerStats stats() const;
     // For measurements: records, for every relayed stream message, the time from
-    // its arrival in service() to the flush that sent it on (microseconds). Same
-    // thread as service(), or after it stopped.
+    // its arrival in service() to the end of the flush that sent it on
+    // (microseconds), on the clock and in the server thread's own CPU time (the
+    // part that is the server's work rather than waiting for a busy machine's
+    // processor). Same thread as service(), or after it stopped.
+    struct RelayDelay {
+        std::uint32_t wallUs = 0, cpuUs = 0;
+    };
     void traceRelayDelays(bool on);
-    std::vector<std::uint32_t> takeRelayDelays();
+    std::vector<RelayDelay> takeRelayDelays();
     // "rooms 3, players 12, clients 14, half-open 0, in 120 msg/s, out 600 msg/s, dropped 0"
     // from the difference to the previous stats over `seconds`.
     static std::string statusLine(const ServerStats& now, const ServerStats& before, double seconds);

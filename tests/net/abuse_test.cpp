@@ -145,7 +145,14 @@ TEST(NetClient, DropsMalformedServerMessagesAndCarriesOn) {
                     sendRaw(ev.peer, {0x2D, 0xFF, 0xFF});                        // JoinedRoom, cut short
                     sendRaw(ev.peer, {0x33, 0x01, 0x00, 0x01, 0x00, 0x05, 'K'}); // properties, truncated
                     sendRaw(ev.peer, {0x99});                                    // no such message
-                    sendRaw(ev.peer, encode(ServerMessage{Msg::Welcome{1000, "fake", ""}}));
+                    const std::uint8_t batch = static_cast<std::uint8_t>(Msg::Type::Batch);
+                    sendRaw(ev.peer, {batch, 0x02, 0x2D, 0xFF, 0x05, 0x01});     // a bad message, then a frame past the end
+                    // A bad message in a batch costs only itself: the welcome after it counts.
+                    std::vector<std::uint8_t> good;
+                    beginBatch(good);
+                    appendToBatch(good, std::vector<std::uint8_t>{0x99});
+                    appendToBatch(good, encode(ServerMessage{Msg::Welcome{1000, "fake", ""}}));
+                    sendRaw(ev.peer, good);
                 }
                 enet_packet_destroy(ev.packet);
             }
@@ -153,8 +160,9 @@ TEST(NetClient, DropsMalformedServerMessagesAndCarriesOn) {
         client.service();
     }
     EXPECT_EQ(rec.connected, 1);
-    EXPECT_EQ(client.trafficStats().malformedIn, 3u);
-    EXPECT_EQ(log.count("dropped a malformed message from the server"), 3u);
+    EXPECT_EQ(client.trafficStats().malformedIn, 6u);
+    EXPECT_EQ(log.count("dropped a malformed message from the server"), 5u);
+    EXPECT_EQ(log.count("dropped the rest of a broken batch"), 1u);
     EXPECT_EQ(client.room(), nullptr);
     client.disconnect();
     for (int i = 0; i < 50 && client.isConnected(); ++i) {

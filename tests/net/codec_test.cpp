@@ -218,3 +218,59 @@ TEST(NetCodec, TypedRemoteCallTableChecksArguments) {
     EXPECT_EQ(gotStriker, -1) << "a call with swapped argument types must not run";
     EXPECT_TRUE(log.contains("arguments (int, float), expected (float, int)"));
 }
+
+TEST(NetCodec, ABatchGivesItsMessagesInOrderAndABrokenFrameStopsIt) {
+    const auto one = encode(ServerMessage{Msg::PlayerRemoved{7}});
+    const auto two = encode(ServerMessage{Msg::NicknameChanged{3, "Zoë"}});
+    std::vector<std::uint8_t> batch;
+    beginBatch(batch);
+    appendToBatch(batch, one);
+    appendToBatch(batch, two);
+    appendToBatch(batch, one);
+    using Bytes = std::vector<std::uint8_t>;
+    auto cut = [&](std::size_t n) { return Bytes(batch.begin(), batch.begin() + static_cast<std::ptrdiff_t>(n)); };
+    const std::uint8_t b = static_cast<std::uint8_t>(Msg::Type::Batch);
+    struct Case {
+        const char* what;
+        Bytes packet;
+        bool framed;
+        std::vector<Bytes> messages;
+    };
+    const Case cases[] = {
+        {"a plain message is itself", one, true, {one}},
+        {"three in a batch, in order", batch, true, {one, two, one}},
+        {"the last one cut short", cut(batch.size() - 1), false, {one, two}},
+        {"a length byte with nothing after it", cut(1 + 1 + one.size() + 1), false, {one}},
+        {"an empty batch", {b}, false, {}},
+        {"a zero length", {b, 0x00, 0x01}, false, {}},
+        {"a length past the end", {b, 0x05, 0x01, 0x02}, false, {}},
+        {"a varint that never ends", {b, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Bytes> got;
+        const bool framed = forEachServerMessage(c.packet, [&](std::span<const std::uint8_t> m) { got.emplace_back(m.begin(), m.end()); });
+        EXPECT_EQ(framed, c.framed) << c.what;
+        EXPECT_EQ(got, c.messages) << c.what;
+    }
+    // What a batch carries decodes like the message sent alone; a batch inside a
+    // batch is no message.
+    std::vector<std::uint8_t> nested;
+    beginBatch(nested);
+    appendToBatch(nested, batch);
+    forEachServerMessage(nested, [&](std::span<const std::uint8_t> m) { EXPECT_FALSE(decodeServerMessage(m)); });
+    forEachServerMessage(batch, [&](std::span<const std::uint8_t> m) { EXPECT_TRUE(decodeServerMessage(m)); });
+}
+
+TEST(NetCodec, APackedPropertyTableUnpacksToTheSameTable) {
+    PropertyTable table;
+    int k = 0;
+    for (const auto& v : awkwardValues())
+        if (!v.isNone()) table.set("key_with_a_long_name_" + std::to_string(k++), v);
+    table.set("car_path", Value("Vehicles/BMW3"));
+    std::vector<std::uint8_t> packed;
+    packProperties(table, packed);
+    EXPECT_EQ(unpackProperties(packed), table);
+    packProperties(PropertyTable{}, packed);
+    EXPECT_TRUE(packed.empty());
+    EXPECT_TRUE(unpackProperties(packed).empty());
+}

@@ -26,9 +26,13 @@ void RawClient::service() {
             disconnected_ = true;
             disconnectData_ = ev.data;
         } else if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-            auto d = decodeServerMessage({ev.packet->data, ev.packet->dataLength});
-            if (d) received.push_back(std::move(*d.message));
-            else ++malformed;
+            ++packets;
+            bool framed = forEachServerMessage({ev.packet->data, ev.packet->dataLength}, [&](std::span<const std::uint8_t> one) {
+                auto d = decodeServerMessage(one);
+                if (d) received.push_back(std::move(*d.message));
+                else ++malformed;
+            });
+            if (!framed) ++malformed;
             enet_packet_destroy(ev.packet);
         }
     }

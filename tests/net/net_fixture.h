@@ -114,6 +114,7 @@ public:
     void send(const ClientMessage& m, std::uint8_t channel = kChannelReliable) { sendBytes(encode(m), channel); }
     std::vector<ServerMessage> received;
     int malformed = 0; // messages from the server that did not decode
+    int packets = 0;   // ENet packets received (a batch holds several messages)
     template <class M>
     const M* last() const {
         for (auto it = received.rbegin(); it != received.rend(); ++it)

@@ -104,6 +104,30 @@ TEST_F(NetRoomTest, PropertyUpdatesMergeInSentOrderOnEveryClient) {
     EXPECT_EQ(p1->customProperties, r.a->client.room()->player(1)->customProperties);
 }
 
+// A burst of updates and calls from one client reaches the others whole and in
+// order, but in a few packets: what one client gets in a service pass travels as
+// one batch.
+TEST_F(NetRoomTest, ABurstReachesTheOthersInOrderInAFewPackets) {
+    auto r = room3();
+    RawClient& raw = rawInRoom(r.name);
+    ASSERT_TRUE(pumpUntil([&] { return r.a->client.room()->playerCount() == 4; }));
+    const int packetsBefore = raw.packets;
+    raw.received.clear();
+    MultiplayerClient& a = r.a->client;
+    const int burst = 40;
+    for (int i = 1; i <= burst; ++i) a.setLocalPlayerProperties({{"Kills", Value(i)}, {"car_tyre_thickness", Value(0.01f * i)}});
+    ASSERT_TRUE(pumpUntil([&] { return raw.count<Msg::PropertiesChanged>() == burst && r.c->rec.propertyUpdates.size() == burst; }));
+    int expected = 1;
+    for (const auto& m : raw.received) {
+        if (auto* p = std::get_if<Msg::PropertiesChanged>(&m)) {
+            EXPECT_EQ(p->changes.get("Kills"), Value(expected++));
+        }
+    }
+    for (int i = 0; i < burst; ++i) EXPECT_EQ(r.c->rec.propertyUpdates[static_cast<std::size_t>(i)].second.get("Kills"), Value(i + 1));
+    EXPECT_EQ(raw.malformed, 0);
+    EXPECT_LE(raw.packets - packetsBefore, burst / 4) << "one packet per message: the burst was not batched";
+}
+
 TEST_F(NetRoomTest, ViewIdsFollowTheCreatorAndLateJoinersGetEveryObject) {
     TestClient& a = addClient("a");
     std::string name = createRoom(a);
