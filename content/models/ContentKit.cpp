@@ -241,8 +241,14 @@ json carTemplate(const CarDesign& d) {
     const float lampY = d.physics.groundY() + d.noseH - 0.09f;
     json beams = json::array();
     for (int side : {-1, 1}) {
+        // The lamp itself: a spot light tipped a little down, lighting the road ahead
+        // at the quality levels that draw local lights.
+        json lamp = node("Lamp", {0, 0, 0},
+                         json::array({json{{"type", "Light"}, {"lightType", "Spot"}, {"color", {1.0, 0.95, 0.8}},
+                                           {"intensity", 4}, {"range", 40}, {"spotAngle", 60}, {"shadows", false}}}));
+        lamp["rotation"] = vec({10, 0, 0});
         json b = node(side < 0 ? "Beam_Left" : "Beam_Right", {side * d.width * 0.5f * d.endTaper * 0.68f, lampY, d.noseZ},
-                      json::array({renderer(meshPath("Cars", "Beam"), kBeamColour, true, false)}));
+                      json::array({renderer(meshPath("Cars", "Beam"), kBeamColour, true, false)}), json::array({lamp}));
         beams.push_back(b);
     }
     json lights = node("Lights", {0, 0, 0}, json::array(), beams);
