@@ -353,7 +353,9 @@ void WorldLook::track(float s) {
 void WorldLook::highway(float s) {
     part(Piece::Ground, "Ground", "Plane", {0, -0.02f, 0}, {400, 1, s}, night ? Color{0.12f, 0.16f, 0.1f, 1} : kGrass);
     part(Piece::Ground, "Highway", "Plane", {0, 0.01f, 0}, {17, 1, s}, kAsphalt);
-    part(Piece::Solid, "Median", "Box", {0, 0.4f, 0}, {0.6f, 0.8f, s}, {0.7f, 0.7f, 0.7f, 1});
+    // The two directions meet at a painted double line: the oncoming lanes can be driven.
+    for (float x : {-0.15f, 0.15f})
+        part(Piece::Paint, "Centre line", "Plane", {x, 0.02f, 0}, {0.12f, 1, s}, {0.95f, 0.8f, 0.2f, 1});
     for (float x : {-8.8f, 8.8f}) part(Piece::Solid, "Guard rail", "Box", {x, 0.6f, 0}, {0.3f, 0.4f, s}, {0.75f, 0.76f, 0.8f, 1});
     // Lane marks near the start (further ones fall beyond the draw distance anyway).
     for (float z = -300; z < 300; z += 12)

@@ -102,7 +102,7 @@ TEST_F(RenderTest, LookPiecesHaveTheirCollidersAndLayers) {
         {LookStyle::Forest, {{"Road", ground}, {"Trunk", WorldLayers::Tree}}, true},
         {LookStyle::Arena, {{"Floor", ground}, {"Wall", 0}, {"Pillar", 0}}, true},
         {LookStyle::Track, {{"Track", ground}, {"Barrier", 0}, {"Checker", -1}}, false},
-        {LookStyle::Highway, {{"Highway", ground}, {"Guard rail", 0}, {"Median", 0}, {"Hill", WorldLayers::Terrain}, {"Lane mark", -1}}, false},
+        {LookStyle::Highway, {{"Highway", ground}, {"Guard rail", 0}, {"Centre line", -1}, {"Hill", WorldLayers::Terrain}, {"Lane mark", -1}}, false},
         {LookStyle::Garage, {{"Turntable", WorldLayers::GarageCircle}, {"Tool bench", WorldLayers::GarageItems}, {"Wall", 0}}, false},
     };
     for (const Case& c : cases) {
