@@ -102,7 +102,17 @@ Platform::Routine GameScript::freeDrivingSetup() {
         auto& asm_ = GameManager::instance().additiveSceneManager;
         return asm_ && asm_->canStart;
     });
-    co_await Wait::until([] { return Platform::Worlds::findWithTag("StartPosition") != nullptr; });
+    // A world without a start position keeps the loader up; say so once.
+    const double waitingSince = Platform::Time::realtimeSinceStartup();
+    bool told = false;
+    co_await Wait::until([&] {
+        if (Platform::Worlds::findWithTag("StartPosition")) return true;
+        if (!told && Platform::Time::realtimeSinceStartup() - waitingSince > 5.0) {
+            told = true;
+            Log::warning("GameScript: the game world has no object tagged StartPosition; the session waits on the loader");
+        }
+        return false;
+    });
 
     GameObject* start = Platform::Worlds::findWithTag("StartPosition");
     const Enums::Cars car = PlayerModel::instance().selectedCar();

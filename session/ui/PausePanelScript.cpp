@@ -90,6 +90,12 @@ void PausePanelScript::onGarage() {
     }
 }
 
+void PausePanelScript::onRestart() {
+    GameScript::pauseGame(false);
+    SoundEffects::playClick();
+    if (auto* menu = GameMenuManager::instance()) menu->restartGame();
+}
+
 void PausePanelScript::onKM(bool) {
     SoundEffects::playClick();
     PlayerModel::instance().kmMile(Enums::SpeedType::KMH);
@@ -152,3 +158,4 @@ TOLVANE_COMPONENT(Tolvane::UI::GameUI::VehicleUIPageScript, "VehicleUIPageScript
 TOLVANE_COMPONENT(Tolvane::UI::GameUI::PlayerUIPageScript, "PlayerUIPageScript")
 TOLVANE_UI_ACTION(Tolvane::UI::GameUI::PausePanelScript, onContinue)
 TOLVANE_UI_ACTION(Tolvane::UI::GameUI::PausePanelScript, onGarage)
+TOLVANE_UI_ACTION(Tolvane::UI::GameUI::PausePanelScript, onRestart)

@@ -22,6 +22,8 @@ public:
 
     void onContinue();
     void onGarage();
+    // The same game type again with a fresh Game world (time runs again first).
+    void onRestart();
     void onKM(bool state);
     void onMile(bool state);
     void onLR(bool state);

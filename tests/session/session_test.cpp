@@ -696,3 +696,45 @@ TEST_F(WalkingTest, TheBicycleResetRaisesTheRestartForASecondWithItsButtonHidden
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(SessionTest, RestartFromThePausePanelStartsAFreshSessionWithTimeRunning) {
+    enter();
+    GameObject* firstCar = &car()->gameObject();
+    ui->onPause();
+    frames(1);
+    ASSERT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    menu->pageEngine->getPage<PausePanelScript>()->onRestart();
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f) << "a restarted session must not start frozen";
+    ASSERT_GT(framesUntil([&] {
+                  return GameManager::instance().carController && &car()->gameObject() != firstCar;
+              }),
+              0)
+        << "a new Game world builds a new car";
+    EXPECT_EQ(GameManager::instance().gameType, GameType::Local);
+    frames(2);
+    EXPECT_TRUE(GameMenuManager::instance()->isPageActive<GameUIController>());
+}
+
+TEST_F(SessionTest, AWorldWithoutAStartPositionKeepsTheLoaderUpAndSaysSo) {
+    LogCapture log;
+    GameManager::instance().gameType = GameType::Local;
+    WorldManager::instance().loadPreloader(Enums::MainWorlds::Game);
+    ASSERT_GT(framesUntil([] { return GameManager::instance().additiveSceneManager &&
+                                      GameManager::instance().additiveSceneManager->canStart; }),
+              0);
+    // Take the start away before the set-up sees it.
+    for (GameObject* s : Worlds::findAllWithTag("StartPosition")) GameObject::destroy(s);
+    frames(6 * 60);
+    EXPECT_FALSE(GameManager::instance().carController);
+    EXPECT_TRUE(GameMenuManager::instance()->isPageActive<UI::LoaderPageScript>());
+    int lines = 0;
+    for (const auto& l : log.lines())
+        if (l.text.find("no object tagged StartPosition") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, 1);
+}
+
+} // namespace
+} // namespace Tolvane::Testing
