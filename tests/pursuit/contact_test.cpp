@@ -81,9 +81,10 @@ TEST_F(PursuitTest, ACoinPaysWhicheverCarOnTheCarLayerTouchesIt) {
     script->onTriggerEnter(*robotBox);
     script->onTriggerEnter(*robotBox); // a second collider pair of the same touch
     EXPECT_EQ(PlayerModel::instance().money(), money + 200);
+    Ref<GameObject> coinRef = coin, groupRef = group; // the coin's memory goes with the frame
     frames(1);
-    EXPECT_FALSE(coin->alive());
-    EXPECT_TRUE(group->alive());
+    EXPECT_EQ(coinRef.get(), nullptr) << "the picked coin is gone";
+    EXPECT_NE(groupRef.get(), nullptr) << "its group stays";
 }
 
 } // namespace
