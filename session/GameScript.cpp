@@ -1,5 +1,6 @@
 #include "session/GameScript.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/AdditiveSceneManager.h"
@@ -135,6 +136,40 @@ Platform::Routine GameScript::freeDrivingSetup() {
 
     if (auto* ui = UI::GameUI::GameUIController::instance()) ui->initUIElements(Enums::GameType::Local);
     if (auto* menu = GameMenuManager::instance()) menu->changePage<UI::GameUI::GameUIController>();
+}
+
+int GameScript::startPositionFor(int playerCount, int positions, bool arena, int& keptIndex) {
+    if (positions <= 0) return -1;
+    int index = std::clamp(playerCount, 1, positions) - 1;
+    if (arena) {
+        if (keptIndex != -1) index = std::clamp(keptIndex, 0, positions - 1);
+        else keptIndex = index;
+    }
+    return index;
+}
+
+int GameScript::spawnNetworkCard(int startPositionIndex) {
+    GameManager& gm = GameManager::instance();
+    const int index = startPositionFor(startPositionIndex, static_cast<int>(startPositionArray.size()),
+                                       gm.gameType == Enums::GameType::Arena, gm.currentStartPosIndex);
+    if (index < 0) {
+        Log::error("GameScript: the world has no start positions; the session stays on the loader");
+        return -1;
+    }
+    startPosIndex = index;
+    GameObject* at = startPositionArray[static_cast<std::size_t>(index)].get();
+    if (!at) {
+        Log::error("GameScript: start position " + std::to_string(index) + " is gone; the session stays on the loader");
+        return -1;
+    }
+    auto& client = Platform::Net::Network::client();
+    if (!client.inRoom()) {
+        Log::warning("GameScript: not in a room; no network card");
+        return index;
+    }
+    // The robot's room objects and the card's spawn platform come with the arena.
+    client.instantiate("ResponsibleCard", at->position(), at->rotation());
+    return index;
 }
 
 void GameScript::checkGameStartStatus(int) { startRoutine(startSequence()); }

@@ -89,6 +89,14 @@ public:
     // Online start sequence: waits for the hold flag, closes the inputs, waits 3 s of
     // game time and raises startTimer with the room's player count (ignoreThis unused).
     void checkGameStartStatus(int ignoreThis);
+    // The player's network card at the start position of the room's player count
+    // (the last one for players beyond it; in the arena the one kept from the last
+    // game); a world without start positions logs it and the session stays on the
+    // loader. Returns the start position taken, or -1.
+    int spawnNetworkCard(int startPositionIndex);
+    // The start position a player count takes among `positions` (the arena's kept
+    // index first); -1 without positions.
+    static int startPositionFor(int playerCount, int positions, bool arena, int& keptIndex);
     // The room's player count, for the start sequence (1 without a room).
     static int roomPlayerCount();
 

@@ -738,3 +738,41 @@ TEST_F(SessionTest, AWorldWithoutAStartPositionKeepsTheLoaderUpAndSaysSo) {
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST(StartPositionRulesTest, PlayersTakeTheirPositionInJoinOrderAndTheLastOneBeyondIt) {
+    struct Case {
+        int players, positions;
+        bool arena;
+        int kept, index, keptAfter;
+    } cases[] = {
+        {1, 2, false, -1, 0, -1}, // the first player takes position 0
+        {2, 2, false, -1, 1, -1},
+        {3, 2, true, -1, 1, 1},   // a third player in a world of two takes the last
+        {2, 4, true, 0, 0, 0},    // the arena keeps the position of the last game
+        {1, 4, true, 9, 3, 9},    // a kept index beyond the world is held inside it
+        {2, 0, false, -1, -1, -1}, // no positions: nothing to take (never index -1 into them)
+    };
+    for (const Case& c : cases) {
+        int kept = c.kept;
+        EXPECT_EQ(GameScript::startPositionFor(c.players, c.positions, c.arena, kept), c.index)
+            << c.players << " players, " << c.positions << " positions";
+        EXPECT_EQ(kept, c.keptAfter);
+    }
+}
+
+TEST_F(SessionTest, AWorldWithoutStartPositionsSpawnsNoNetworkCardAndSaysSo) {
+    enter(GameType::Online);
+    GameScript* s = GameManager::instance().gameScript.get();
+    LogCapture log;
+    s->startPositionArray.clear();
+    EXPECT_EQ(s->spawnNetworkCard(1), -1);
+    bool said = false;
+    for (const auto& l : log.lines()) said = said || l.text.find("no start positions") != std::string::npos;
+    EXPECT_TRUE(said);
+}
+
+} // namespace
+} // namespace Tolvane::Testing
