@@ -12,11 +12,8 @@ namespace Tolvane::Testing {
 namespace {
 
 TEST(LaunchScenarioTest, FromAFreshStartThroughTheScreensToFreeDrivingAndBackPasses) {
-    TempDir data;
-    RunResult r = runGame("--headless --seconds 150 --data-dir " + data.path() + " --script " +
-                          std::string(TOLVANE_DEFAULT_ASSETS) + "/scenarios/launch-to-free-driving.txt");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("steps passed"), std::string::npos) << r.output;
+    RunResult r = playKeptScenario("launch-to-free-driving.txt", 150);
+    EXPECT_TRUE(passedEveryStep(r)) << r.output;
 }
 
 } // namespace

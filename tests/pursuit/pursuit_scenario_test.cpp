@@ -11,11 +11,8 @@ namespace Tolvane::Testing {
 namespace {
 
 TEST(PursuitScenarioTest, APursuitWithAPassedLevelARepairAndADeathStoresItsRecords) {
-    TempDir data;
-    RunResult r = runGame("--headless --seconds 240 --data-dir " + data.path() + " --script " +
-                          std::string(TOLVANE_DEFAULT_ASSETS) + "/scenarios/pursuit.txt");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("steps passed"), std::string::npos) << r.output;
+    RunResult r = playKeptScenario("pursuit.txt", 240);
+    EXPECT_TRUE(passedEveryStep(r)) << r.output;
 }
 
 } // namespace

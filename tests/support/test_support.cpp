@@ -45,4 +45,14 @@ RunResult runGame(const std::string& args, const std::string& environment) {
     return r;
 }
 
+RunResult playKeptScenario(const std::string& file, int seconds) {
+    TempDir data;
+    return runGame("--headless --seconds " + std::to_string(seconds) + " --data-dir " + data.path() + " --script " +
+                   std::string(TOLVANE_DEFAULT_ASSETS) + "/scenarios/" + file);
+}
+
+bool passedEveryStep(const RunResult& r) {
+    return r.exitCode == 0 && r.output.find("steps passed") != std::string::npos;
+}
+
 } // namespace Tolvane::Testing

@@ -27,5 +27,10 @@ struct RunResult {
     std::string output;
 };
 RunResult runGame(const std::string& args, const std::string& environment = "");
+// Plays a kept scenario of assets/scenarios/ with the game binary headless, in a fresh
+// data folder, within `seconds` of frames.
+RunResult playKeptScenario(const std::string& file, int seconds);
+// True when the run passed every step of its scenario.
+bool passedEveryStep(const RunResult& r);
 
 } // namespace Tolvane::Testing

@@ -10,11 +10,8 @@ namespace Tolvane::Testing {
 namespace {
 
 TEST(TrafficScenarioTest, AHighwayRunFromTheGarageThroughACrashAndThePayoutBackPasses) {
-    TempDir data;
-    RunResult r = runGame("--headless --seconds 120 --data-dir " + data.path() + " --script " +
-                          std::string(TOLVANE_DEFAULT_ASSETS) + "/scenarios/traffic.txt");
-    EXPECT_EQ(r.exitCode, 0) << r.output;
-    EXPECT_NE(r.output.find("steps passed"), std::string::npos) << r.output;
+    RunResult r = playKeptScenario("traffic.txt", 120);
+    EXPECT_TRUE(passedEveryStep(r)) << r.output;
     EXPECT_NE(r.output.find("Traffic: paid"), std::string::npos) << r.output;
 }
 
