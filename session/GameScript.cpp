@@ -123,6 +123,7 @@ Platform::Routine GameScript::freeDrivingSetup() {
         co_return;
     }
     playerCar_ = model;
+    model->tag("Player"); // the world's triggers (reposition, pickups) know the player's car by it
     auto* controller = model->getComponent<Platform::CarController>();
     GameManager::instance().carController = controller;
     model->setActive(true);

@@ -776,3 +776,22 @@ TEST_F(SessionTest, AWorldWithoutStartPositionsSpawnsNoNetworkCardAndSaysSo) {
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+TEST_F(SessionTest, ACarThatFallsOffTheWorldIsPutBackOnTheRepairPoint) {
+    enter();
+    EXPECT_TRUE(car()->gameObject().compareTag("Player"));
+    GameObject* repair = Worlds::findWithTag("RepairPoint");
+    ASSERT_NE(repair, nullptr);
+    // Off the edge of the city: far out and below the ground.
+    GameObject& body = car()->gameObject();
+    body.position({3000, -10, 3000});
+    car()->rigid()->velocity({0, -20, 0});
+    ASSERT_GT(framesUntil([&] { return (body.position() - repair->position()).magnitude() < 5.0f; }, 300), 0)
+        << "the fall catcher under the world takes the car to the repair point";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
