@@ -313,6 +313,27 @@ TEST_F(PostProcessPixelsTest, TheTargetsFollowTheFrameSize) {
     }
 }
 
+TEST_F(PostProcessPixelsTest, ACameraThatClearsOnlyDepthGradesWhatIsAlreadyDrawn) {
+    // The first world's camera draws a green wall (layer 8 only); the second world's
+    // camera, drawn after it, clears only depth and greys everything through its pass.
+    Camera* under = darkCamera(false);
+    under->cullingMask = 1 << 8;
+    MeshRenderer* wall = patch(20, {0.1f, 0.6f, 0.2f, 1});
+    wall->gameObject().layer(8);
+    Worlds::setActive(Worlds::createEmpty("Overlay"));
+    Camera* over = darkCamera(true);
+    over->depth = 1;
+    over->clearFlags = Camera::ClearFlags::Depth;
+    over->cullingMask = ~(1 << 8);
+    volume->bloomIntensity = 0;
+    volume->saturation = 0;
+    const Picture p = draw();
+    const auto c = p.at(kW / 4, kH / 4);
+    EXPECT_NEAR(c[0], 118, 3) << "the wall's luminance, in grey";
+    EXPECT_NEAR(c[1], 118, 3);
+    EXPECT_NEAR(c[2], 118, 3);
+}
+
 TEST_F(PostProcessPixelsTest, IncompleteTargetsLogOnceAndTheViewIsDrawnStraight) {
     darkCamera(true);
     patch(0.6f, {3, 3, 3, 1});
