@@ -275,8 +275,7 @@ TEST_F(PostProcessPixelsTest, TheGradingMovesTheMeanColourAsSet) {
     };
     darkCamera(true);
     volume->bloomIntensity = 0;
-    MeshRenderer* wall = patch(20, {0.6f, 0.3f, 0.2f, 1});
-    (void)wall;
+    patch(20, {0.6f, 0.3f, 0.2f, 1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         volume->exposure = c.exposure;
