@@ -77,7 +77,19 @@ CameraController* CameraController::Instance() {
     return o->addComponent<CameraController>();
 }
 
-void CameraController::awake() { g_camera = this; }
+void CameraController::awake() {
+    g_camera = this;
+    postProcessVolume = gameObject().getComponent<PostProcessVolume>();
+    postProcessLayer = gameObject().getComponent<PostProcessLayer>();
+    followQuality();
+}
+
+void CameraController::postProcessing(bool on) {
+    if (PostProcessVolume* v = postProcessVolume.get()) v->enabled(on);
+    if (PostProcessLayer* l = postProcessLayer.get()) l->enabled(on);
+}
+
+void CameraController::followQuality() { postProcessing(PlayerModel::instance().quality() == Enums::Quality::High); }
 
 void CameraController::onDestroy() {
     if (g_camera.get() == this) g_camera = nullptr;

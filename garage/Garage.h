@@ -18,6 +18,8 @@ class Collider;
 class CarController;
 class ThirdPersonCamera;
 class FieldVisitor;
+class PostProcessVolume;
+class PostProcessLayer;
 } // namespace Tolvane::Platform
 
 namespace Tolvane {
@@ -59,8 +61,10 @@ public:
     float topButtom[2] = {kBottomLimit, kTopLimit};
     Platform::Vector2 input;
     std::string customizeMenuName;
-    // The camera's post-processing; the settings turn it on for high quality.
-    bool postProcessVolume = false, postProcessLayer = false;
+    // The camera's post-processing (bloom and colour grading), taken from its object
+    // when created; on only at high quality.
+    Platform::Ref<Platform::PostProcessVolume> postProcessVolume;
+    Platform::Ref<Platform::PostProcessLayer> postProcessLayer;
 
     Platform::GameObject* target() const { return target_.get(); }
     void target(Platform::GameObject* t) { target_ = t; }
@@ -69,6 +73,12 @@ public:
     void onDestroy() override;
     void update() override;
     void visitFields(Platform::FieldVisitor& v) override;
+
+    // Turns both post-processing components on or off (nothing without them).
+    void postProcessing(bool on);
+    // On at the profile's quality High, off at the others: when created and whenever
+    // the settings change the quality.
+    void followQuality();
 
     void callChangeCameraPositionCorutine(Platform::GameObject* viewpoint);
     void changeCameraToDefaultPosition();

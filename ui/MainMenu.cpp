@@ -110,11 +110,7 @@ void MainMenuManager::update() {
     if (InputManager::getSingleTouchBool("Customize_Button")) {
         SoundEffects::playClick();
         game.blockRaycast = true;
-        if (PlayerModel::instance().quality() == Enums::Quality::High) {
-            CameraController* cam = CameraController::Instance();
-            cam->postProcessVolume = true;
-            cam->postProcessLayer = true;
-        }
+        if (PlayerModel::instance().quality() == Enums::Quality::High) CameraController::Instance()->postProcessing(true);
     }
     for (const char* name : {"Online_Button", "Traffic_Button", "Start_Button"}) {
         if (InputManager::getSingleTouchBool(name)) {
@@ -339,6 +335,7 @@ void SettingsPageScript::onLowQuality() {
     if (PlayerModel::instance().quality() == Enums::Quality::Low) return;
     GameManager::instance().setQuality(Enums::Quality::Low);
     markQuality(Enums::value(Enums::Quality::Low));
+    CameraController::Instance()->followQuality();
 }
 
 void SettingsPageScript::onMediumQuality() {
@@ -346,6 +343,7 @@ void SettingsPageScript::onMediumQuality() {
     if (PlayerModel::instance().quality() == Enums::Quality::Medium) return;
     GameManager::instance().setQuality(Enums::Quality::Medium);
     markQuality(Enums::value(Enums::Quality::Medium));
+    CameraController::Instance()->followQuality();
 }
 
 void SettingsPageScript::onHighQuality() {
@@ -360,6 +358,7 @@ void SettingsPageScript::onAcceptHighQuality() {
     closeConfirmation();
     GameManager::instance().setQuality(Enums::Quality::High);
     markQuality(Enums::value(Enums::Quality::High));
+    CameraController::Instance()->followQuality();
 }
 
 void SettingsPageScript::onDeclineHighQuality() {

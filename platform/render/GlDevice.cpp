@@ -254,6 +254,89 @@ void main() {
 }
 )";
 
+// ---------------------------------------------------------------- post-processing
+
+// A full-screen triangle (the sky's); the passes find their texels from gl_FragCoord.
+const char* kPostVs = R"(
+layout(location = 0) in vec2 a_pos;
+void main() { gl_Position = vec4(a_pos, 0.0, 1.0); }
+)";
+
+// The parts brighter than the threshold, at half size: four bilinear taps cover the
+// 4 x 4 pixels under a glow texel. Taps outside the view count as dark.
+const char* kBrightFs = R"(
+precision highp float;
+uniform sampler2D u_scene;
+uniform vec2 u_sceneTexel;
+uniform vec2 u_outSize;
+uniform vec4 u_rect; // the view in texture coordinates: left, bottom, right, top
+uniform float u_threshold;
+out vec4 o_color;
+vec3 tap(vec2 uv) {
+    if (uv.x < u_rect.x || uv.y < u_rect.y || uv.x > u_rect.z || uv.y > u_rect.w) return vec3(0.0);
+    vec3 c = texture(u_scene, uv).rgb;
+    float l = max(c.r, max(c.g, c.b));
+    return c * (max(l - u_threshold, 0.0) / max(l, 0.0001));
+}
+void main() {
+    vec2 uv = gl_FragCoord.xy / u_outSize;
+    vec2 d = u_sceneTexel;
+    vec3 c = tap(uv + vec2(-d.x, -d.y)) + tap(uv + vec2(d.x, -d.y)) + tap(uv + vec2(-d.x, d.y)) + tap(uv + d);
+    o_color = vec4(0.25 * c, 1.0);
+}
+)";
+
+// One direction of a nine-texel Gaussian in five taps (the outer pairs share a
+// bilinear fetch); `u_step` is the distance between texels along the direction.
+const char* kBlurFs = R"(
+precision highp float;
+uniform sampler2D u_src;
+uniform vec2 u_step;
+uniform vec2 u_outSize;
+out vec4 o_color;
+void main() {
+    vec2 uv = gl_FragCoord.xy / u_outSize;
+    vec2 a = u_step * 1.3846154, b = u_step * 3.2307692;
+    vec3 c = texture(u_src, uv).rgb * 0.2270270;
+    c += (texture(u_src, uv + a).rgb + texture(u_src, uv - a).rgb) * 0.3162162;
+    c += (texture(u_src, uv + b).rgb + texture(u_src, uv - b).rgb) * 0.0702703;
+    o_color = vec4(c, 1.0);
+}
+)";
+
+// The view plus its glow, exposed, its highlights rolled off softly above 0.8 (below
+// that the colours stay as drawn), then contrast about mid grey, saturation and a
+// vignette towards the view's corners.
+const char* kCompositeFs = R"(
+precision highp float;
+uniform sampler2D u_scene;
+uniform sampler2D u_bloom;
+uniform vec2 u_sceneSize;
+uniform vec4 u_rect; // the view in pixels: x, y, width, height
+uniform float u_bloomIntensity;
+uniform float u_exposure;
+uniform float u_contrast;
+uniform float u_saturation;
+uniform float u_vignette;
+out vec4 o_color;
+vec3 rollOff(vec3 c) {
+    const float k = 0.8;
+    vec3 over = max(c - k, 0.0);
+    return min(c, vec3(k)) + (1.0 - k) * (1.0 - exp(-over / (1.0 - k)));
+}
+void main() {
+    vec2 uv = gl_FragCoord.xy / u_sceneSize;
+    vec3 c = texture(u_scene, uv).rgb + texture(u_bloom, uv).rgb * u_bloomIntensity;
+    c = rollOff(max(c, 0.0) * u_exposure);
+    c = (c - 0.5) * u_contrast + 0.5;
+    float l = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = mix(vec3(l), c, u_saturation);
+    vec2 p = (gl_FragCoord.xy - u_rect.xy) / u_rect.zw * 2.0 - 1.0;
+    c *= 1.0 - u_vignette * smoothstep(0.5, 2.0, dot(p, p));
+    o_color = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
 struct Instance {
     float m[16];
     float color[4];
@@ -299,6 +382,7 @@ void setColor3(Program& p, const char* name, Color c) { glUniform3f(p.loc(name),
 struct GlDevice::Impl {
     bool desktop = false;
     Program lit, depth, sky, particle, line, ui;
+    Program bright, blur, composite;
 
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
@@ -327,6 +411,16 @@ struct GlDevice::Impl {
     // The shadow map.
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
+    // Post-processing: the view's colour (half floats where the driver draws into
+    // them) and depth at the world target's size, and two glow targets at half size.
+    GLuint postFbo = 0, postColor = 0, postDepth = 0;
+    GLuint glowFbo[2] = {0, 0}, glowTex[2] = {0, 0};
+    int postW = 0, postH = 0, glowW = 0, glowH = 0;
+    bool postHdr = false;
+    bool postFailed = false;   // no complete targets at postW x postH: draw straight
+    bool postReported = false; // that was logged (once for the device's life)
+    bool failPost = false;     // tests: make the targets incomplete
+    long long postLastUsed = 0;
 
     bool build(Program& p, const char* vs, const char* fs, std::string& error) {
         std::string head = desktop ? "#version 330 core\n" : "#version 300 es\n";
@@ -428,6 +522,7 @@ struct GlDevice::Impl {
     void evictUnused() {
         // Resources not drawn for a while (their world is gone) give their memory back.
         const long long keep = 600;
+        if ((postFbo || postFailed) && frame - postLastUsed > keep) freePost();
         for (auto it = meshes.begin(); it != meshes.end();) {
             if (frame - it->second.lastUsed > keep) {
                 glDeleteVertexArrays(1, &it->second.vao);
@@ -464,6 +559,163 @@ struct GlDevice::Impl {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
         sceneW = w;
         sceneH = h;
+    }
+
+    void freePost() {
+        if (postFbo) {
+            glDeleteFramebuffers(1, &postFbo);
+            glDeleteTextures(1, &postColor);
+            glDeleteRenderbuffers(1, &postDepth);
+            glDeleteFramebuffers(2, glowFbo);
+            glDeleteTextures(2, glowTex);
+        }
+        postFbo = postColor = postDepth = 0;
+        glowFbo[0] = glowFbo[1] = glowTex[0] = glowTex[1] = 0;
+        postW = postH = glowW = glowH = 0;
+        postFailed = false;
+    }
+
+    static void colourTexture(GLuint tex, int w, int h, bool hdr) {
+        glBindTexture(GL_TEXTURE_2D, tex);
+        if (hdr) glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+        else glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    // Makes the targets in one colour format; false when a framebuffer is incomplete.
+    bool makePost(int w, int h, bool hdr) {
+        glGenFramebuffers(1, &postFbo);
+        glGenTextures(1, &postColor);
+        glGenRenderbuffers(1, &postDepth);
+        glGenFramebuffers(2, glowFbo);
+        glGenTextures(2, glowTex);
+        glowW = std::max(1, (w + 1) / 2);
+        glowH = std::max(1, (h + 1) / 2);
+        // A zero-sized colour texture leaves the framebuffer incomplete, as a driver
+        // that cannot draw into the format would.
+        colourTexture(postColor, failPost ? 0 : w, failPost ? 0 : h, hdr);
+        glBindRenderbuffer(GL_RENDERBUFFER, postDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, postFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, postColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, postDepth);
+        bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        for (int i = 0; i < 2; ++i) {
+            colourTexture(glowTex[i], glowW, glowH, hdr);
+            glBindFramebuffer(GL_FRAMEBUFFER, glowFbo[i]);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glowTex[i], 0);
+            complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return complete;
+    }
+
+    // The targets for a world target of w x h (made again when the size changes);
+    // false when the driver gives no complete ones (logged once), and the view is drawn
+    // without post-processing.
+    bool ensurePost(int w, int h) {
+        postLastUsed = frame;
+        if (postW == w && postH == h && (postFbo || postFailed)) return !postFailed;
+        freePost();
+        bool ok = makePost(w, h, true);
+        postHdr = ok;
+        if (!ok) {
+            freePost();
+            ok = makePost(w, h, false);
+        }
+        if (!ok) {
+            freePost();
+            postFailed = true;
+            if (!postReported)
+                Log::warning("GlDevice: the post-processing framebuffer is incomplete at " + std::to_string(w) + "x" +
+                             std::to_string(h) + "; cameras draw without post-processing");
+            postReported = true;
+        }
+        postW = w;
+        postH = h;
+        return ok;
+    }
+
+    void drawPost(const ViewData& v, GLuint target, DeviceStats& st) {
+        const int* vp = v.viewport;
+        if (v.clearFlags == 3 || v.clearFlags == 4) {
+            // The view draws over what is there: start from the target's picture.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, postFbo);
+            glBlitFramebuffer(vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3], vp[0], vp[1], vp[0] + vp[2], vp[1] + vp[3],
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        drawView(v, postFbo, st);
+
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_FALSE);
+        glBindVertexArray(skyVao);
+        glActiveTexture(GL_TEXTURE0);
+        const float fw = static_cast<float>(postW), fh = static_cast<float>(postH);
+        const float gw = static_cast<float>(glowW), gh = static_cast<float>(glowH);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, glowFbo[0]);
+        glViewport(0, 0, glowW, glowH);
+        glUseProgram(bright.id);
+        glBindTexture(GL_TEXTURE_2D, postColor);
+        glUniform1i(bright.loc("u_scene"), 0);
+        glUniform2f(bright.loc("u_sceneTexel"), 1.0f / fw, 1.0f / fh);
+        glUniform2f(bright.loc("u_outSize"), gw, gh);
+        glUniform4f(bright.loc("u_rect"), vp[0] / fw, vp[1] / fh, (vp[0] + vp[2]) / fw, (vp[1] + vp[3]) / fh);
+        glUniform1f(bright.loc("u_threshold"), v.post.bloomThreshold);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+
+        // Twice across and down, the second time with the taps twice as far apart: a
+        // glow about 24 pixels wide from a handful of fetches.
+        glUseProgram(blur.id);
+        glUniform1i(blur.loc("u_src"), 0);
+        glUniform2f(blur.loc("u_outSize"), gw, gh);
+        for (int round = 1; round <= 2; ++round) {
+            const float k = static_cast<float>(round);
+            glBindFramebuffer(GL_FRAMEBUFFER, glowFbo[1]);
+            glBindTexture(GL_TEXTURE_2D, glowTex[0]);
+            glUniform2f(blur.loc("u_step"), k / gw, 0.0f);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindFramebuffer(GL_FRAMEBUFFER, glowFbo[0]);
+            glBindTexture(GL_TEXTURE_2D, glowTex[1]);
+            glUniform2f(blur.loc("u_step"), 0.0f, k / gh);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        glViewport(vp[0], vp[1], vp[2], vp[3]);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(vp[0], vp[1], vp[2], vp[3]);
+        glUseProgram(composite.id);
+        glBindTexture(GL_TEXTURE_2D, postColor);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, glowTex[0]);
+        glUniform1i(composite.loc("u_scene"), 0);
+        glUniform1i(composite.loc("u_bloom"), 1);
+        glUniform2f(composite.loc("u_sceneSize"), fw, fh);
+        glUniform4f(composite.loc("u_rect"), static_cast<float>(vp[0]), static_cast<float>(vp[1]),
+                    static_cast<float>(vp[2]), static_cast<float>(vp[3]));
+        glUniform1f(composite.loc("u_bloomIntensity"), v.post.bloomIntensity);
+        glUniform1f(composite.loc("u_exposure"), v.post.exposure);
+        glUniform1f(composite.loc("u_contrast"), v.post.contrast);
+        glUniform1f(composite.loc("u_saturation"), v.post.saturation);
+        glUniform1f(composite.loc("u_vignette"), v.post.vignette);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        st.drawCalls += kPostProcessDrawCalls;
+        st.triangles += kPostProcessDrawCalls;
+        ++st.postPasses;
     }
 
     void ensureShadow(int size) {
@@ -793,7 +1045,8 @@ GlDevice::~GlDevice() {
         glDeleteBuffers(1, &g.ibo);
     }
     for (auto& [id, g] : d.textures) glDeleteTextures(1, &g.tex);
-    for (Program* p : {&d.lit, &d.depth, &d.sky, &d.particle, &d.line, &d.ui})
+    d.freePost();
+    for (Program* p : {&d.lit, &d.depth, &d.sky, &d.particle, &d.line, &d.ui, &d.bright, &d.blur, &d.composite})
         if (p->id) glDeleteProgram(p->id);
     if (d.streamVao[0]) {
         glDeleteVertexArrays(3, d.streamVao);
@@ -827,7 +1080,10 @@ bool GlDevice::init(std::string& error) {
                     {&d.sky, kSkyVs, kSkyFs, "sky"},
                     {&d.particle, kParticleVs, kParticleFs, "particle"},
                     {&d.line, kLineVs, kLineFs, "line"},
-                    {&d.ui, kUiVs, kUiFs, "interface"}};
+                    {&d.ui, kUiVs, kUiFs, "interface"},
+                    {&d.bright, kPostVs, kBrightFs, "bright pass"},
+                    {&d.blur, kPostVs, kBlurFs, "blur"},
+                    {&d.composite, kPostVs, kCompositeFs, "colour grading"}};
     for (const auto& p : programs)
         if (!d.build(*p.p, p.vs, p.fs, e)) {
             error = std::string("the ") + p.name + " shader failed: " + e;
@@ -864,7 +1120,11 @@ void GlDevice::submit(const FrameData& f) {
     glDepthMask(GL_TRUE);
     glClearColor(f.emptyColor.r, f.emptyColor.g, f.emptyColor.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (std::size_t i = 0; i < f.viewCount; ++i) d.drawView(f.views[i], target, stats_);
+    for (std::size_t i = 0; i < f.viewCount; ++i) {
+        const ViewData& v = f.views[i];
+        if (v.post.enabled && d.ensurePost(f.worldWidth, f.worldHeight)) d.drawPost(v, target, stats_);
+        else d.drawView(v, target, stats_);
+    }
     if (scaled) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -874,6 +1134,13 @@ void GlDevice::submit(const FrameData& f) {
     d.drawUi(f, stats_);
     if (d.frame % 300 == 0) d.evictUnused();
 }
+
+void GlDevice::failPostTargets(bool fail) {
+    impl_->failPost = fail;
+    impl_->freePost(); // made again, as asked, when a view next needs them
+}
+
+bool GlDevice::postTargetsHdr() const { return impl_->postFbo && impl_->postHdr; }
 
 bool GlDevice::readPixels(int width, int height, std::vector<std::uint8_t>& rgba) const {
     if (width <= 0 || height <= 0) return false;

@@ -2,7 +2,8 @@
 // The OpenGL ES 3 device (also runs on an OpenGL 3.3 core context): instanced mesh
 // drawing with a directional light, shadow map, fog and a gradient sky; particles,
 // lines and the interface; the world drawn at the resolution scale and stretched to
-// the window. Needs a current GL context for its whole life.
+// the window; views with post-processing drawn off screen, given their glow and
+// graded on the way (see PostProcess). Needs a current GL context for its whole life.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,12 @@ public:
     // Reads the window's pixels after submit (before presenting): RGBA, first row at
     // the top.
     bool readPixels(int width, int height, std::vector<std::uint8_t>& rgba) const;
+
+    // Tests: the post-processing targets are made incomplete, as on a driver that cannot
+    // draw into them (the views are then drawn straight).
+    void failPostTargets(bool fail);
+    // Whether the post-processing targets in use keep more than 8 bits a channel.
+    bool postTargetsHdr() const;
 
 private:
     struct Impl;

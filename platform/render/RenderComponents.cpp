@@ -15,6 +15,8 @@ TOLVANE_COMPONENT(Tolvane::Platform::Light, "Light")
 TOLVANE_COMPONENT(Tolvane::Platform::RenderSettings, "RenderSettings")
 TOLVANE_COMPONENT(Tolvane::Platform::Terrain, "Terrain")
 TOLVANE_COMPONENT(Tolvane::Platform::ParticleSystem, "ParticleSystem")
+TOLVANE_COMPONENT(Tolvane::Platform::PostProcessLayer, "PostProcessLayer")
+TOLVANE_COMPONENT(Tolvane::Platform::PostProcessVolume, "PostProcessVolume")
 
 namespace Tolvane::Platform {
 
@@ -264,6 +266,75 @@ const RenderSettings* RenderSettings::current() {
 const RenderSettings& RenderSettings::defaults() {
     static const RenderSettings d;
     return d;
+}
+
+// ---------------------------------------------------------------- post-processing
+
+void PostProcessLayer::onEnable() { enlist(this); }
+void PostProcessLayer::onDisable() { delist(this); }
+
+PostProcessLayer* PostProcessLayer::of(const Camera& camera) {
+    // Only enabled layers are listed, so a camera without one costs a look at an
+    // (almost always) empty list.
+    for (PostProcessLayer* l : registry<PostProcessLayer>())
+        if (&l->gameObject() == &camera.gameObject()) return l;
+    return nullptr;
+}
+
+namespace {
+
+struct PostRange {
+    const char* name;
+    float PostProcessVolume::*field;
+    float PostProcess::*setting;
+    float low, high;
+};
+constexpr PostRange kPostRanges[] = {
+    {"bloomIntensity", &PostProcessVolume::bloomIntensity, &PostProcess::bloomIntensity, 0.0f, 4.0f},
+    {"bloomThreshold", &PostProcessVolume::bloomThreshold, &PostProcess::bloomThreshold, 0.0f, 4.0f},
+    {"exposure", &PostProcessVolume::exposure, &PostProcess::exposure, 0.1f, 4.0f},
+    {"contrast", &PostProcessVolume::contrast, &PostProcess::contrast, 0.5f, 2.0f},
+    {"saturation", &PostProcessVolume::saturation, &PostProcess::saturation, 0.0f, 2.0f},
+    {"vignette", &PostProcessVolume::vignette, &PostProcess::vignette, 0.0f, 1.0f},
+};
+
+// NaN goes to the low end: a broken number must not reach a shader.
+float held(float v, float low, float high) { return v >= low ? std::min(v, high) : low; }
+
+} // namespace
+
+void PostProcessVolume::visitFields(FieldVisitor& v) {
+    for (const PostRange& r : kPostRanges) v.field(r.name, this->*r.field);
+}
+
+void PostProcessVolume::onEnable() {
+    std::string wrong;
+    for (const PostRange& r : kPostRanges) {
+        float& f = this->*r.field;
+        float h = held(f, r.low, r.high);
+        if (h == f) continue;
+        wrong += (wrong.empty() ? "" : ", ") + std::string(r.name) + " " + std::to_string(f) + " -> " + std::to_string(h);
+        f = h;
+    }
+    if (!wrong.empty()) Log::warning("PostProcessVolume on '" + gameObject().name() + "': out of range, held: " + wrong);
+    enlist(this);
+}
+void PostProcessVolume::onDisable() { delist(this); }
+
+PostProcess PostProcessVolume::settings() const {
+    PostProcess p;
+    p.enabled = true;
+    for (const PostRange& r : kPostRanges) p.*r.setting = held(this->*r.field, r.low, r.high);
+    return p;
+}
+
+PostProcessVolume* PostProcessVolume::forCamera(const Camera& camera) {
+    PostProcessVolume* inWorld = nullptr;
+    for (PostProcessVolume* v : registry<PostProcessVolume>()) {
+        if (&v->gameObject() == &camera.gameObject()) return v;
+        if (!inWorld && v->gameObject().world() == camera.gameObject().world()) inWorld = v;
+    }
+    return inWorld;
 }
 
 // ---------------------------------------------------------------- Terrain

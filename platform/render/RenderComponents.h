@@ -11,6 +11,8 @@
 //   {"type": "RenderSettings", "fog": true, "fogColor": "#B8C8D8", "fogStart": 60, "fogEnd": 450}
 //   {"type": "Terrain", "size": [600, 40, 600], "resolution": 129, "seed": 7, "hills": 0.6}
 //   {"type": "ParticleSystem", "preset": "TyreSmoke", "color": [0.9, 0.9, 0.9, 0.6]}
+//   {"type": "PostProcessLayer", "enabled": false}
+//   {"type": "PostProcessVolume", "bloomIntensity": 0.5, "bloomThreshold": 0.85, "saturation": 1.1}
 
 #include <cstdint>
 #include <string>
@@ -20,6 +22,7 @@
 #include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/RenderDevice.h"
 #include "platform/render/Texture.h"
 
 namespace Tolvane::Platform {
@@ -143,6 +146,38 @@ public:
     void onDisable() override;
     static const RenderSettings* current();
     static const RenderSettings& defaults();
+};
+
+// On a camera's object: the camera draws through the post-processing pass (see
+// PostProcess in RenderDevice.h) with the settings of the volume that applies to it:
+// an enabled volume on the camera's object, else the first enabled one in the
+// camera's world. Without an enabled layer and volume the camera draws straight.
+class PostProcessLayer : public Component {
+public:
+    void onEnable() override;
+    void onDisable() override;
+    // The enabled layer on `camera`'s object, if any (cheap: most cameras have none).
+    static PostProcessLayer* of(const Camera& camera);
+};
+
+// The post-processing settings, set in world files. Values out of range are held to
+// their range with one log line when the volume is enabled.
+class PostProcessVolume : public Component {
+public:
+    float bloomIntensity = 0.5f; // 0 .. 4
+    float bloomThreshold = 0.85f; // 0 .. 4
+    float exposure = 1.0f;       // 0.1 .. 4
+    float contrast = 1.0f;       // 0.5 .. 2
+    float saturation = 1.0f;     // 0 .. 2
+    float vignette = 0.2f;       // 0 .. 1
+
+    void visitFields(FieldVisitor& v) override;
+    void onEnable() override;
+    void onDisable() override;
+    // The pass's settings from these fields, each held to its range.
+    PostProcess settings() const;
+    // The volume for a camera (see PostProcessLayer); none without an enabled one.
+    static PostProcessVolume* forCamera(const Camera& camera);
 };
 
 // Ground from a height field: a grey-scale picture or generated hills, drawn as a mesh.

@@ -55,6 +55,23 @@ struct LocalLight {
     float cosInner = -1;        // where the cone's edge starts to fade
 };
 
+// The post-processing of a view: the view is drawn into an off-screen colour target,
+// its bright parts are blurred into a glow (bloom), and the result is graded (exposure,
+// contrast, saturation, vignette) on its way to the screen. Off: drawn straight.
+struct PostProcess {
+    bool enabled = false;
+    float bloomIntensity = 0; // how much of the glow is added (0: none)
+    float bloomThreshold = 1; // brightness (largest channel) where the glow starts
+    float exposure = 1;       // multiplies the colour before the highlights roll off
+    float contrast = 1;       // about mid grey (1: unchanged)
+    float saturation = 1;     // 0: grey, 1: unchanged
+    float vignette = 0;       // darkening of the corners (0 .. 1)
+    bool operator==(const PostProcess&) const = default;
+};
+// Draw calls of one view's pass: the bright pass, two blurs (across, then down) and
+// the composite.
+constexpr int kPostProcessDrawCalls = 6;
+
 struct ViewData {
     Matrix4 view, projection, viewProjection;
     Vector3 cameraPosition;
@@ -77,6 +94,7 @@ struct ViewData {
     std::vector<ParticleVertex> particles;   // triangles, drawn over the scene with alpha blending
     std::vector<ParticleVertex> glow;        // triangles, additive
     std::vector<ColorVertex> lines;          // pairs
+    PostProcess post;
 };
 
 // Interface drawing in window pixels (origin top left), drawn after the world.
@@ -109,6 +127,7 @@ struct DeviceStats {
     long long instances = 0;
     long long triangles = 0;
     long long uploads = 0;
+    long long postPasses = 0; // views drawn through the post-processing pass
 };
 
 class RenderDevice {

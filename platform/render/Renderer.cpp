@@ -131,6 +131,9 @@ void Renderer::buildView(Camera& cam, int width, int height, const RenderOptions
     v.viewProjection = v.projection * v.view;
     v.clearFlags = static_cast<int>(cam.clearFlags);
     v.clearColor = cam.backgroundColor;
+    v.post = {};
+    if (PostProcessLayer::of(cam))
+        if (PostProcessVolume* volume = PostProcessVolume::forCamera(cam)) v.post = volume->settings();
 
     const RenderSettings* rs = RenderSettings::current();
     const RenderSettings& s = rs ? *rs : RenderSettings::defaults();
@@ -347,6 +350,10 @@ void NullDevice::submit(const FrameData& f) {
         if (!v.particles.empty()) ++last_.drawCalls;
         if (!v.glow.empty()) ++last_.drawCalls;
         if (!v.lines.empty()) ++last_.drawCalls;
+        if (v.post.enabled) {
+            ++last_.postPasses;
+            last_.drawCalls += kPostProcessDrawCalls;
+        }
         last_.triangles += static_cast<long long>((v.particles.size() + v.glow.size()) / 3);
     }
     for (const UiBatch& b : f.uiBatches) {
@@ -359,6 +366,7 @@ void NullDevice::submit(const FrameData& f) {
     stats_.instances += last_.instances;
     stats_.triangles += last_.triangles;
     stats_.uploads += last_.uploads;
+    stats_.postPasses += last_.postPasses;
 }
 
 } // namespace Tolvane::Platform
