@@ -12,6 +12,7 @@
 #include "platform/engine/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Collision.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/AICarController.h"
 #include "platform/vehicle/CarController.h"
@@ -33,6 +34,7 @@ GameObject* owner(Platform::Collider& c) {
     return &c.gameObject();
 }
 bool inPursuit() { return GameManager::instance().gameType == Enums::GameType::Pursuit; }
+constexpr const char* kBarrierTag = "barrier";
 } // namespace
 
 bool TouchCounter::enter(const GameObject* o) { return ++pairs_[o->instanceId()] == 1; }
@@ -129,21 +131,54 @@ void CoinScript::onTriggerEnter(Platform::Collider& other) {
 // ---------------------------------------------------------------- reposition
 
 void RePositionScript::onTriggerEnter(Platform::Collider& other) {
-    if (!owner(other)->compareTag("Player")) return;
-    Platform::CarController* car = GameManager::instance().carController.get();
-    if (auto* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr) script->goToNearChechkpoint();
+    GameObject* touched = owner(other);
+    if (!touched->compareTag("Player")) return;
+    Platform::CarController* cc = GameManager::instance().carController.get();
+    GameObject& car = cc ? cc->gameObject() : *touched;
+    if (auto* script = car.getComponent<VehicleScript>()) {
+        script->goToNearChechkpoint();
+        return;
+    }
+    // A pursuit car has no VehicleScript and the run removed the repair point: the
+    // run's own places take the car back.
+    auto* levels = inPursuit() ? RealTimePursuitLevelsManager::Instance() : nullptr;
+    if (!levels) return;
+    // A car held still is being put back already (a second catcher saw the same fall) or the run is over.
+    if (auto* rb = car.getComponent<Platform::Rigidbody>(); rb && rb->isKinematic()) return;
+    const std::vector<Platform::Vector3> points = levels->repositionPoints();
+    const Platform::Vector3* nearest = VehicleScript::nearestPoint(points, car.position());
+    if (!nearest) {
+        Platform::Log::warning("RePositionScript: the pursuit world has no repair point or repair places; the car stays where it is");
+        return;
+    }
+    // On the road below the place (the hills decide the height).
+    Platform::Vector3 at = *nearest;
+    if (auto hit = Platform::Physics::raycast(at + Platform::Vector3{0, kGroundProbe, 0}, Platform::Vector3{0, -1, 0},
+                                              2 * kGroundProbe, Platform::Physics::groundLayers(),
+                                              Platform::QueryTriggerInteraction::Ignore))
+        at.y = hit->point.y;
+    VehicleScript::putBack(*this, car, at, true);
+    Platform::Log::info("RePositionScript: the player's car is put back on the road");
 }
 
 // ---------------------------------------------------------------- barrier detectors
 
 void CollisionPointsDetection::visitFields(Platform::FieldVisitor& v) { v.field("aICarController", aICarController); }
 
+void CollisionPointsDetection::start() {
+    std::uint32_t layers = 0;
+    for (GameObject* barrier : Platform::Worlds::findAllWithTag(kBarrierTag))
+        for (auto* c : barrier->getComponentsInChildren<Platform::Collider>()) layers |= 1u << c->gameObject().layer();
+    for (auto* zone : gameObject().getComponents<Platform::Collider>())
+        if (zone->isTrigger) zone->triggerLayers = layers;
+}
+
 void CollisionPointsDetection::onTriggerStay(Platform::Collider& other) {
-    if (aICarController && owner(other)->compareTag("barrier")) aICarController->collisionPoint = gameObject().name();
+    if (aICarController && owner(other)->compareTag(kBarrierTag)) aICarController->collisionPoint = gameObject().name();
 }
 
 void CollisionPointsDetection::onTriggerExit(Platform::Collider& other) {
-    if (aICarController && owner(other)->compareTag("barrier")) aICarController->collisionPoint.clear();
+    if (aICarController && owner(other)->compareTag(kBarrierTag)) aICarController->collisionPoint.clear();
 }
 
 void BarriersDetection::start() {
@@ -151,18 +186,18 @@ void BarriersDetection::start() {
 }
 
 void BarriersDetection::onCollisionEnter(const Platform::Collision& c) {
-    if (c.gameObject && c.gameObject->compareTag("barrier")) {
+    if (c.gameObject && c.gameObject->compareTag(kBarrierTag)) {
         barriers_.enter(c.gameObject);
         if (aiController) aiController->barrierContact = true;
     }
 }
 
 void BarriersDetection::onCollisionStay(const Platform::Collision& c) {
-    if (aiController && c.gameObject && c.gameObject->compareTag("barrier")) aiController->barrierContact = true;
+    if (aiController && c.gameObject && c.gameObject->compareTag(kBarrierTag)) aiController->barrierContact = true;
 }
 
 void BarriersDetection::onCollisionExit(const Platform::Collision& c) {
-    if (c.gameObject && c.gameObject->compareTag("barrier") && barriers_.exit(c.gameObject) && aiController)
+    if (c.gameObject && c.gameObject->compareTag(kBarrierTag) && barriers_.exit(c.gameObject) && aiController)
         aiController->barrierContact = false;
 }
 

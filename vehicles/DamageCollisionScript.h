@@ -75,17 +75,24 @@ private:
     bool taken_ = false;
 };
 
-// A world trigger that puts the player's car back on the nearest repair point.
+// A world trigger that puts the player's car back on the nearest repair point; in a
+// pursuit, on the nearest of the run's places (the removed repair point's and the
+// free repair places), level and at rest.
 class RePositionScript : public Platform::Component {
 public:
+    // How far above and below a place the road under it is looked for.
+    static constexpr float kGroundProbe = 30;
     void onTriggerEnter(Platform::Collider& other) override;
 };
 
 // A contact zone of an AI car ("Front", "Middle", "Back"): a barrier inside it sets
-// the driver's collision point to the zone's name.
+// the driver's collision point to the zone's name. The zone's trigger meets only the
+// layers the world's barriers are on when it starts, so that the crowd of cars around
+// it costs no pairs.
 class CollisionPointsDetection : public Platform::Component {
 public:
     Platform::Ref<Platform::AICarController> aICarController;
+    void start() override;
     void onTriggerStay(Platform::Collider& other) override;
     void onTriggerExit(Platform::Collider& other) override;
     void visitFields(Platform::FieldVisitor& v) override;

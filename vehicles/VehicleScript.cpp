@@ -41,33 +41,52 @@ void VehicleScript::walkOrDrive() {
 }
 
 void VehicleScript::goToNearChechkpoint() {
-    const std::vector<GameObject*> points = Platform::Worlds::findAllWithTag(kRepairPointTag);
-    if (points.empty()) return;
+    const std::vector<GameObject*> found = Platform::Worlds::findAllWithTag(kRepairPointTag);
+    if (found.empty()) return;
     Platform::CarController* cc = GameManager::instance().carController.get();
     GameObject* car = cc ? &cc->gameObject() : &gameObject();
-    const Platform::Vector3 at = car->position();
-    GameObject* nearest = points.front();
-    float best = (nearest->position() - at).sqrMagnitude();
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const float d = (points[i]->position() - at).sqrMagnitude();
-        if (d < best) {
-            best = d;
-            nearest = points[i];
-        }
-    }
-    if (auto* rb = car->getComponent<Platform::Rigidbody>()) rb->isKinematic(true);
-    setWheelsEnabled(*car, false);
-    car->position(nearest->position() + Platform::Vector3{0, kRepairLift, 0});
-    startRoutine(releaseAfterRepair(car));
+    std::vector<Platform::Vector3> points;
+    points.reserve(found.size());
+    for (GameObject* p : found) points.push_back(p->position());
+    putBack(*this, *car, *nearestPoint(points, car->position()));
     goingToNearPosition = false;
 }
 
-Platform::Routine VehicleScript::releaseAfterRepair(Platform::Ref<GameObject> car) {
+const Platform::Vector3* VehicleScript::nearestPoint(const std::vector<Platform::Vector3>& points, Platform::Vector3 at) {
+    const Platform::Vector3* nearest = nullptr;
+    float best = 0;
+    for (const Platform::Vector3& p : points) {
+        const float d = (p - at).sqrMagnitude();
+        if (!nearest || d < best) {
+            best = d;
+            nearest = &p;
+        }
+    }
+    return nearest;
+}
+
+namespace {
+Platform::Routine releaseAfterRepair(Platform::Ref<GameObject> car) {
     co_await Platform::Wait::seconds(0.1f);
     if (GameObject* c = car.get()) {
+        // Leaving the kinematic state starts the body at rest.
         if (auto* rb = c->getComponent<Platform::Rigidbody>()) rb->isKinematic(false);
         setWheelsEnabled(*c, true);
     }
+}
+} // namespace
+
+void VehicleScript::putBack(Platform::Component& runner, GameObject& car, Platform::Vector3 point, bool upright) {
+    if (auto* rb = car.getComponent<Platform::Rigidbody>()) rb->isKinematic(true);
+    setWheelsEnabled(car, false);
+    car.position(point + Platform::Vector3{0, kRepairLift, 0});
+    if (upright) {
+        // Level on the heading of its nose; a car standing on its nose keeps the world's forward.
+        Platform::Vector3 nose = car.rotation() * Platform::Vector3::forward();
+        nose.y = 0;
+        car.rotation(nose.sqrMagnitude() > 1e-4f ? Platform::Quaternion::lookRotation(nose) : Platform::Quaternion::identity());
+    }
+    runner.startRoutine(releaseAfterRepair(&car));
 }
 
 void VehicleScript::visitFields(Platform::FieldVisitor& v) {

@@ -64,17 +64,21 @@ struct Chase {
     }
 };
 
+// One frame of the chase; kept out of line so that a profiler can count the frames
+// alone (callgrind --toggle-collect=*chaseFrame*), without the set-up.
+[[gnu::noinline]] void chaseFrame(Chase& c) {
+    c.run.carHealth = 100; // the run goes on however hard the police ram
+    c.run.TimerTime(60);
+    c.engine->frame(1.0f / 60.0f);
+}
+
 void BM_PursuitFrameHardLevel6(benchmark::State& state) {
     Chase c;
     if (c.police() != 22 || c.run.CurrentLevel() != 6) {
         state.SkipWithError("the chase did not reach level 6 with 22 police");
         return;
     }
-    for (auto _ : state) {
-        c.run.carHealth = 100; // the run goes on however hard the police ram
-        c.run.TimerTime(60);
-        c.engine->frame(1.0f / 60.0f);
-    }
+    for (auto _ : state) chaseFrame(c);
     state.counters["police"] = static_cast<double>(c.police());
 }
 BENCHMARK(BM_PursuitFrameHardLevel6)->Unit(benchmark::kMicrosecond);

@@ -2,7 +2,8 @@
 // "pursuit.timer" (the level's remaining seconds), "pursuit.police" (police cars in
 // the world) and "pursuit.chasing" (how many of them are within 60 m of the player);
 // the command "pursuit-pickup" puts the player's car on the nearest repair item, as a
-// player who drove there (the item's trigger does the rest).
+// player who drove there (the item's trigger does the rest); "pursuit-fall" throws the
+// car off the world and "pursuit.onRoad" tells when it stands on the road again.
 #include <cstdio>
 #include "modes/pursuit/PursuitScenario.h"
 
@@ -12,6 +13,8 @@
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "platform/engine/World.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/runner/Scenario.h"
 #include "platform/vehicle/CarController.h"
 
@@ -19,6 +22,7 @@ namespace Tolvane {
 namespace {
 
 constexpr float kChaseDistance = 60;
+constexpr float kFallAside = 80, kFallDepth = -25;
 
 std::string number(float v) {
     char buf[32];
@@ -49,6 +53,15 @@ bool registerPursuitValues() {
             if (Platform::Vector3::distance(police->position(), at) <= kChaseDistance) ++near;
         return std::to_string(near);
     });
+    Scenario::addValue("pursuit.onRoad", []() -> std::optional<std::string> {
+        Platform::CarController* car = GameManager::instance().carController.get();
+        if (!car) return std::nullopt;
+        const Platform::Rigidbody* body = car->rigid();
+        const auto ground = Platform::Physics::raycast(car->gameObject().position() + Platform::Vector3{0, 1, 0},
+                                                       Platform::Vector3{0, -1, 0}, 2.5f, Platform::Physics::groundLayers(),
+                                                       Platform::QueryTriggerInteraction::Ignore);
+        return std::string(ground && body && !body->isKinematic() ? "true" : "false");
+    });
     using C = Scenario::Context;
     using R = Scenario::Result;
     Scenario::addCommand(
@@ -74,6 +87,21 @@ bool registerPursuitValues() {
             return R::Done;
         },
         [](const Scenario::Step& s) -> std::string { return s.args.empty() ? std::string() : "usage: pursuit-pickup"; });
+    Scenario::addCommand(
+        "pursuit-fall",
+        [](C& c) {
+            Platform::CarController* car = GameManager::instance().carController.get();
+            if (!car) {
+                c.failure = "no player's car";
+                return R::Fail;
+            }
+            // Over the edge: far beside the road, under the ground, falling.
+            Platform::GameObject& g = car->gameObject();
+            g.position(g.position() + Platform::Vector3{kFallAside, kFallDepth, 0});
+            if (Platform::Rigidbody* body = car->rigid()) body->velocity({0, -15, 0});
+            return R::Done;
+        },
+        [](const Scenario::Step& s) -> std::string { return s.args.empty() ? std::string() : "usage: pursuit-fall"; });
     return true;
 }
 

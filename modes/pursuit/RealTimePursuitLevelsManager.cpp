@@ -105,7 +105,17 @@ Platform::Routine RealTimePursuitLevelsManager::placeRepairItems() {
 Platform::Routine RealTimePursuitLevelsManager::removeRepairPoint() {
     co_await Wait::until([] { return Platform::Worlds::findWithTag("RepairPoint") != nullptr; });
     refreshPoint = Platform::Worlds::findWithTag("RepairPoint");
+    refreshPosition_ = refreshPoint->position();
     GameObject::destroy(refreshPoint.get());
+}
+
+std::vector<Platform::Vector3> RealTimePursuitLevelsManager::repositionPoints() const {
+    std::vector<Platform::Vector3> points;
+    if (refreshPosition_) points.push_back(*refreshPosition_);
+    if (GameObject* holder = Platform::Worlds::findWithTag("RepairHolder"))
+        for (GameObject* place : holder->children())
+            if (place->childCount() == 0) points.push_back(place->position()); // a lying item would repair the car
+    return points;
 }
 
 void RealTimePursuitLevelsManager::repairCar(float repairCount) {

@@ -4,7 +4,11 @@
 // repair items on the minute ticks from level 1 on. It works on the pursuit
 // manager's run state and leaves the level advance and the end of the run to it.
 
+#include <optional>
+#include <vector>
+
 #include "platform/base/Event.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
@@ -43,6 +47,9 @@ public:
     void updatePassedDistance();
     void initRepairItem();
     static void repairCar(float repairCount);
+    // Where a car that left the world is put back in this run: the world's repair
+    // point (removed for the run, its place kept) and the repair places that hold no item.
+    std::vector<Platform::Vector3> repositionPoints() const;
 
 private:
     Platform::Routine removeRepairPoint();
@@ -50,6 +57,7 @@ private:
     static inline Platform::Ref<RealTimePursuitLevelsManager> instance_;
     Platform::Subscription passSub_, deathSub_;
     int waitingPlacements_ = 0;
+    std::optional<Platform::Vector3> refreshPosition_;
     bool subscribed_ = false;
 };
 

@@ -42,6 +42,10 @@ public:
     enum class Kind { Box, Sphere, Capsule, Mesh, Terrain, Character };
 
     bool isTrigger = false;
+    // A trigger meets only colliders on these layers (bit n: layer n; all by default).
+    // A sensor that listens for one kind of object keeps its pairs, and their cost,
+    // to that kind. Changes are picked up at the next physics step.
+    std::uint32_t triggerLayers = 0xFFFFFFFFu;
     Vector3 center; // local offset of the shape
     PhysicMaterial material;
 

@@ -31,6 +31,9 @@ public:
         if (!a || !b) return false;
         if (a->body && a->body == b->body) return false; // a body never meets its own parts
         if (!(Physics::collisionMask(a->layer) & (1u << b->layer))) return false;
+        // A trigger meets only its own layers: either side's mask can drop the pair.
+        if (a->trigger && !(a->triggerLayers & (1u << b->layer))) return false;
+        if (b->trigger && !(b->triggerLayers & (1u << a->layer))) return false;
         // A trigger riding on a body classifies what the body hits: the ground it
         // drives on is not such a hit, and its triangles would cost every sub-step.
         const std::uint32_t ground = Physics::groundLayers();
@@ -450,6 +453,7 @@ void PhysicsWorld::attachCollider(ColliderRec& r) {
     r.tag = PhysObj{};
     r.tag.layer = r.layer;
     r.tag.trigger = r.trigger;
+    r.tag.triggerLayers = c.triggerLayers;
     if (!r.shape) {
         // Bad fields: the collider stays registered without a shape until they change.
         if (r.body && !r.trigger) r.body = nullptr;
@@ -814,9 +818,11 @@ void PhysicsWorld::syncCollider(ColliderRec& r) {
         return;
     }
     if (!r.object) return;
-    if (g.layer() != r.layer) {
+    if (g.layer() != r.layer || (r.trigger && c.triggerLayers != r.tag.triggerLayers)) {
+        // Re-added, so that the broadphase asks the pair filter again.
         r.layer = g.layer();
         r.tag.layer = r.layer;
+        r.tag.triggerLayers = c.triggerLayers;
         if (r.inWorld) {
             world_->removeCollisionObject(r.object.get());
             addObject(r.object.get(), r.tag);
@@ -883,6 +889,13 @@ void PhysicsWorld::syncBeforeStep() {
                 --k;
                 attachCollider(r);
                 rebuild = true;
+            } else if (c.triggerLayers != r.tag.triggerLayers) {
+                // Re-added, so that the broadphase asks the pair filter again.
+                r.tag.triggerLayers = c.triggerLayers;
+                if (r.object && r.inWorld) {
+                    world_->removeCollisionObject(r.object.get());
+                    addObject(r.object.get(), r.tag);
+                }
             }
         }
         if (rebuild) {
@@ -1165,6 +1178,13 @@ void collectTargets(ColliderRec& self, std::vector<Ref<Component>>& out) {
 }
 } // namespace
 
+std::vector<Ref<Component>>& PhysicsWorld::targetsOf(ColliderRec& self) {
+    if (targetDepth_ >= targetLists_.size()) targetLists_.emplace_back();
+    std::vector<Ref<Component>>& list = targetLists_[targetDepth_++];
+    collectTargets(self, list);
+    return list;
+}
+
 void PhysicsWorld::deliverCollision(ColliderRec& self, ColliderRec& other, const PairAcc* acc, bool selfIsA, int kind) {
     Collision c;
     c.thisCollider = self.collider;
@@ -1187,8 +1207,15 @@ void PhysicsWorld::deliverCollision(ColliderRec& self, ColliderRec& other, const
             cp.otherCollider = other.collider;
         }
     }
-    std::vector<Ref<Component>> targets;
-    collectTargets(self, targets);
+    std::vector<Ref<Component>>& targets = targetsOf(self);
+    struct Depth {
+        std::vector<Ref<Component>>& list;
+        std::size_t& d;
+        ~Depth() {
+            list.clear(); // holds no references between deliveries; keeps its room
+            --d;
+        }
+    } depth{targets, targetDepth_};
     for (auto& t : targets) {
         if (!t || !t->isActiveAndEnabled()) continue;
         if (self.dead || other.dead || !other.collider) return;
@@ -1201,8 +1228,15 @@ void PhysicsWorld::deliverCollision(ColliderRec& self, ColliderRec& other, const
 }
 
 void PhysicsWorld::deliverTrigger(ColliderRec& self, ColliderRec& other, int kind) {
-    std::vector<Ref<Component>> targets;
-    collectTargets(self, targets);
+    std::vector<Ref<Component>>& targets = targetsOf(self);
+    struct Depth {
+        std::vector<Ref<Component>>& list;
+        std::size_t& d;
+        ~Depth() {
+            list.clear(); // holds no references between deliveries; keeps its room
+            --d;
+        }
+    } depth{targets, targetDepth_};
     Ref<Collider> otherRef(other.collider);
     for (auto& t : targets) {
         if (!t || !t->isActiveAndEnabled() || !otherRef) continue;

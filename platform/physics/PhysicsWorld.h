@@ -7,6 +7,7 @@
 // fresh Bullet world, which keeps runs with the same inputs identical).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,7 @@ struct PhysObj {
     Motion motion = Motion::Static;
     bool trigger = false;
     int layer = 0;
+    std::uint32_t triggerLayers = 0xFFFFFFFFu; // a trigger's: the layers it meets
     BodyRec* body = nullptr;         // body objects, and triggers that follow a body
     ColliderRec* collider = nullptr; // objects of one collider (static, trigger, character)
 };
@@ -189,6 +191,11 @@ private:
     void compact();
     void deliverCollision(ColliderRec& self, ColliderRec& other, const PairAcc* acc, bool selfIsA, int kind);
     void deliverTrigger(ColliderRec& self, ColliderRec& other, int kind);
+    // The components a contact is told to, in lists kept between deliveries (a
+    // callback may start another delivery: each depth has its own list).
+    std::vector<Ref<Component>>& targetsOf(ColliderRec& self);
+    std::deque<std::vector<Ref<Component>>> targetLists_; // a deque: growing it moves no list in use
+    std::size_t targetDepth_ = 0;
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;

@@ -188,3 +188,68 @@ TEST_F(PhysicsTest, HandlersMayDestroyAndDeactivateDuringDispatch) {
 
 } // namespace
 } // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+// A car: a kinematic body on the car layer with a contact zone "Front" (a trigger) ahead of it.
+GameObject* zonedCar(const std::string& name, Vector3 at) {
+    GameObject* car = GameObject::create(name);
+    car->setActive(false);
+    car->layer(8);
+    car->position(at);
+    car->addComponent<Rigidbody>()->isKinematic(true);
+    car->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
+    GameObject* front = GameObject::create(name + "Front");
+    front->layer(8);
+    front->setParent(car, false);
+    front->localPosition({0, 0, 2});
+    auto* zone = front->addComponent<BoxCollider>();
+    zone->isTrigger = true;
+    zone->size = {2, 1, 2};
+    car->setActive(true);
+    return car;
+}
+
+bool met(const ContactLog& log, const std::string& what, const std::string& other) {
+    for (auto& e : log.entries)
+        if (e.what == what && e.other == other) return true;
+    return false;
+}
+
+TEST_F(PhysicsTest, AZoneMeetsOnlyItsTriggerLayersWhicheverSideHasTheMask) {
+    Physics::gravity({0, 0, 0});
+    GameObject* car = zonedCar("Car", {0, 0, 0});
+    GameObject* front = car->findChild("CarFront");
+    auto* zone = front->getComponent<BoxCollider>();
+    auto* log = front->addComponent<ContactLog>();
+    zone->triggerLayers = 1u << 0;
+    staticBox("Barrier", {0, 0, 2}, {0.5f, 0.5f, 0.5f}); // layer 0, inside the zone
+    GameObject* crate = dynamicBox("Crate", {0.6f, 0, 2.6f}, {0.3f, 0.3f, 0.3f});
+    crate->layer(8);
+    steps(3);
+    EXPECT_TRUE(met(*log, "trigger-enter", "Barrier"));
+    EXPECT_FALSE(met(*log, "trigger-enter", "Crate")) << "the car layer is not among the zone's layers";
+
+    // The layers change at run time: the crate is met, then left again.
+    zone->triggerLayers = 0xFFFFFFFFu;
+    steps(2);
+    EXPECT_TRUE(met(*log, "trigger-enter", "Crate"));
+    zone->triggerLayers = 1u << 0;
+    steps(2);
+    EXPECT_TRUE(met(*log, "trigger-exit", "Crate"));
+    EXPECT_FALSE(met(*log, "trigger-exit", "Barrier"));
+
+    // Another car's zone, open to every layer, over this zone and this car's body:
+    // this zone's mask alone keeps the two zones apart; the body is met.
+    GameObject* other = zonedCar("Other", {0, 0, 3});
+    other->rotation(Quaternion::euler(0, 180, 0)); // its zone ahead of it, over this car's zone and body
+    auto* otherLog = other->findChild("OtherFront")->addComponent<ContactLog>();
+    steps(3);
+    EXPECT_FALSE(met(*log, "trigger-enter", "OtherFront"));
+    EXPECT_FALSE(met(*otherLog, "trigger-enter", "CarFront"));
+    EXPECT_TRUE(met(*otherLog, "trigger-enter", "Car")) << "the open zone meets the car's body";
+}
+
+} // namespace
+} // namespace Tolvane::Testing

@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/AICarController.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
 #include "pursuit_fixture.h"
@@ -85,6 +86,57 @@ TEST_F(PursuitTest, ACoinPaysWhicheverCarOnTheCarLayerTouchesIt) {
     frames(1);
     EXPECT_EQ(coinRef.get(), nullptr) << "the picked coin is gone";
     EXPECT_NE(groupRef.get(), nullptr) << "its group stays";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+// A police car's contact zone tells its driver about a barrier inside it, and about
+// nothing else: the crowd of cars around it does not reach it.
+TEST_F(PursuitTest, AContactZoneNamesTheBarrierInsideItAndIgnoresOtherCars) {
+    ASSERT_TRUE(Worlds::loadBuildList()); // the layer names
+    const int carLayer = Layers::nameToLayer("Car");
+    ASSERT_GE(carLayer, 0);
+    Physics::gravity({0, 0, 0});
+    GameObject* barrier = GameObject::create("Barrier");
+    barrier->tag("barrier");
+    barrier->position({0, 0, 30});
+    barrier->addComponent<BoxCollider>()->size = {1, 1, 1};
+
+    GameObject* police = body("Police", {0, 0, 0});
+    police->layer(carLayer);
+    box(police, "Body", {0, 0, 0}, {2, 1, 4})->layer(carLayer);
+    GameObject* front = box(police, "Front", {0, 0, 2.8f}, {2, 1, 1.5f});
+    front->layer(carLayer);
+    front->getComponent<BoxCollider>()->isTrigger = true;
+    auto* ai = police->addComponent<AICarController>();
+    ai->enabled(false);
+    auto* detector = front->addComponent<CollisionPointsDetection>();
+    detector->aICarController = ai;
+    police->setActive(true);
+    police->getComponent<Rigidbody>()->isKinematic(true);
+
+    // Another car's body inside the zone: no barrier.
+    GameObject* other = body("Other", {0, 0, 2.8f});
+    other->layer(carLayer);
+    box(other, "Body", {0, 0, 0}, {1, 1, 1})->layer(carLayer);
+    other->setActive(true);
+    other->getComponent<Rigidbody>()->isKinematic(true);
+    frames(5, 0.02f);
+    EXPECT_EQ(ai->collisionPoint, "");
+    EXPECT_EQ(front->getComponent<BoxCollider>()->triggerLayers, 1u << barrier->layer())
+        << "the zone meets only the layers of the world's barriers";
+
+    // The barrier moved into the zone, then out again.
+    barrier->position({0, 0, 3});
+    frames(3, 0.02f);
+    EXPECT_EQ(ai->collisionPoint, "Front");
+    barrier->position({0, 0, 30});
+    frames(3, 0.02f);
+    EXPECT_EQ(ai->collisionPoint, "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/vehicle/AICarController.h"
@@ -236,6 +238,79 @@ TEST_F(PursuitSessionTest, ASecondPursuitInTheSameProcessPassesOneLevelPerCountd
     EXPECT_EQ(PlayerModel::instance().money(), money + run.moneyBonus(0)) << "paid once";
     seconds(0.5f);
     EXPECT_EQ(police().size(), 2u) << "one more police car on easy, added once";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
+
+namespace Tolvane::Testing {
+namespace {
+
+// The player's car thrown off the world during a chase, in each difficulty's world.
+class PursuitFallTest : public PursuitSessionTest, public ::testing::WithParamInterface<PursuitType> {
+protected:
+    // Puts the car far outside the world below its ground, upside down and moving.
+    void throwOff(Vector3 beside) {
+        GameObject& car = gm.carController->gameObject();
+        car.position(beside + Vector3{60, -25, 0});
+        car.rotation(Quaternion::euler(0, 30, 180));
+        car.getComponent<Rigidbody>()->velocity({15, -20, 5});
+    }
+    bool onTheRoad() {
+        GameObject& car = gm.carController->gameObject();
+        // Released, with the road right under it, and still.
+        auto hit = Physics::raycast(car.position() + Vector3{0, 1, 0}, Vector3{0, -1, 0}, 2.5f, Physics::groundLayers(),
+                                    QueryTriggerInteraction::Ignore);
+        return hit && !gm.carController->rigid()->isKinematic() && gm.carController->rigid()->velocity().magnitude() < 1.0f;
+    }
+};
+
+TEST_P(PursuitFallTest, ACarOffTheWorldComesBackOnTheRoadLevelAndAtRest) {
+    start(GetParam());
+    ASSERT_GT(framesUntil([this] { return gm.pursuitLevelTimer; }, 600), 0);
+    GameObject* pieces = Worlds::findIncludingInactive(GameScript::kPursuitPieces);
+    ASSERT_NE(pieces, nullptr);
+    ASSERT_NE(pieces->findChild("FallCatcher"), nullptr) << "the pursuit world carries its own fall catcher";
+    auto* levels = RealTimePursuitLevelsManager::Instance();
+    ASSERT_NE(levels, nullptr);
+    const std::vector<Vector3> points = levels->repositionPoints();
+    ASSERT_EQ(points.size(), 6u) << "the removed repair point's place and five repair places";
+    GameObject& car = gm.carController->gameObject();
+    const float health = run.carHealth;
+
+    throwOff(points[3]);
+    ASSERT_GT(framesUntil([&] { return car.position().y > -5.0f; }, 300), 0) << "the fall catcher took the car";
+    float nearest = 1e9f;
+    for (Vector3 p : points) nearest = std::min(nearest, (flat(car.position()) - flat(p)).magnitude());
+    EXPECT_LT(nearest, 0.5f) << "on one of the run's places";
+    ASSERT_GT(framesUntil([&] { return onTheRoad(); }, 300), 0) << "dropped onto the road and came to rest";
+    EXPECT_GT((car.rotation() * Vector3::up()).y, 0.95f) << "wheels down";
+    EXPECT_LE(run.carHealth, health) << "the fall repairs nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWorld, PursuitFallTest,
+                         ::testing::Values(PursuitType::Easy, PursuitType::Normal, PursuitType::Hard),
+                         [](const auto& info) { return std::string(Enums::enumName(info.param)); });
+
+TEST_F(PursuitSessionTest, AFallenCarIsNotPutOnALyingRepairItem) {
+    start(PursuitType::Easy);
+    ASSERT_GT(framesUntil([this] { return gm.pursuitLevelTimer; }, 600), 0);
+    auto* levels = RealTimePursuitLevelsManager::Instance();
+    ASSERT_NE(levels, nullptr);
+    const Vector3 repairPoint = levels->repositionPoints().front();
+    run.CurrentLevel(1);
+    levels->initRepairItem();
+    frames(2);
+    ASSERT_EQ(levels->repositionPoints().size(), 1u) << "every repair place holds an item";
+    run.carHealth = 50;
+    GameObject* holder = Worlds::findWithTag("RepairHolder");
+    ASSERT_NE(holder, nullptr);
+    GameObject& car = gm.carController->gameObject();
+    car.position(holder->child(0)->position() + Vector3{0, -30, 0});
+    ASSERT_GT(framesUntil([&] { return car.position().y > -5.0f; }, 300), 0);
+    EXPECT_LT((flat(car.position()) - flat(repairPoint)).magnitude(), 0.5f) << "the repair point, the only free place";
+    seconds(1);
+    EXPECT_LE(run.carHealth, 50) << "no repair from falling";
 }
 
 } // namespace
