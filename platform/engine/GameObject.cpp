@@ -103,6 +103,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
         world_->removeRoot(this);
     }
     parent_ = parent;
+    markPlacementChanged();
     if (parent) {
         parent->children_.push_back(this);
         if (parent->world_ != world_) setWorldRecursive(parent->world_);
@@ -115,6 +116,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
         Vector3 ps = parent ? parent->lossyScale() : Vector3::one();
         auto safeDiv = [](float a, float b) { return b != 0 ? a / b : a; };
         localScale_ = {safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)};
+        markPlacementChanged();
     }
     if (dispatchReady_) propagateActivation(parent ? parent->activeInHierarchy_ : true);
 }
@@ -174,16 +176,40 @@ bool GameObject::isChildOf(const GameObject* ancestor) const {
 
 std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
-Vector3 GameObject::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+void GameObject::refreshWorldPlacement() const {
+    if (!worldStale_) return;
+    Matrix4 local = Matrix4::trs(localPosition_, localRotation_, localScale_);
+    if (parent_) {
+        parent_->refreshWorldPlacement();
+        worldMatrix_ = parent_->worldMatrix_ * local;
+        worldRotation_ = (parent_->worldRotation_ * localRotation_).normalized();
+    } else {
+        worldMatrix_ = local;
+        worldRotation_ = localRotation_;
+    }
+    worldStale_ = false;
+}
 
-void GameObject::position(Vector3 p) { localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p; }
+Vector3 GameObject::position() const {
+    if (!parent_) return localPosition_;
+    parent_->refreshWorldPlacement();
+    return parent_->worldMatrix_.multiplyPoint(localPosition_);
+}
+
+void GameObject::position(Vector3 p) {
+    localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+    markPlacementChanged();
+}
 
 Quaternion GameObject::rotation() const {
-    return parent_ ? (parent_->rotation() * localRotation_).normalized() : localRotation_;
+    if (!parent_) return localRotation_;
+    refreshWorldPlacement();
+    return worldRotation_;
 }
 
 void GameObject::rotation(Quaternion r) {
     localRotation_ = parent_ ? (parent_->rotation().inverse() * r).normalized() : r.normalized();
+    markPlacementChanged();
 }
 
 Vector3 GameObject::lossyScale() const {
@@ -191,8 +217,8 @@ Vector3 GameObject::lossyScale() const {
 }
 
 Matrix4 GameObject::localToWorldMatrix() const {
-    Matrix4 local = Matrix4::trs(localPosition_, localRotation_, localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    refreshWorldPlacement();
+    return worldMatrix_;
 }
 
 void GameObject::translate(Vector3 delta, bool worldSpace) {
@@ -204,7 +230,7 @@ void GameObject::rotate(Vector3 e, bool worldSpace) {
     if (worldSpace)
         rotation(q * rotation());
     else
-        localRotation_ = (localRotation_ * q).normalized();
+        localRotation(localRotation_ * q);
 }
 
 void GameObject::rotateAround(Vector3 point, Vector3 axis, float degrees) {

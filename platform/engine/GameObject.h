@@ -62,13 +62,25 @@ public:
 
     // --- placement ---
     Vector3 localPosition() const { return localPosition_; }
-    void localPosition(Vector3 p) { localPosition_ = p; }
+    void localPosition(Vector3 p) {
+        localPosition_ = p;
+        markPlacementChanged();
+    }
     Quaternion localRotation() const { return localRotation_; }
-    void localRotation(Quaternion r) { localRotation_ = r.normalized(); }
+    void localRotation(Quaternion r) {
+        localRotation_ = r.normalized();
+        markPlacementChanged();
+    }
     Vector3 localScale() const { return localScale_; }
-    void localScale(Vector3 s) { localScale_ = s; }
+    void localScale(Vector3 s) {
+        localScale_ = s;
+        markPlacementChanged();
+    }
     Vector3 localEulerAngles() const { return localRotation_.eulerAngles(); }
-    void localEulerAngles(Vector3 e) { localRotation_ = Quaternion::euler(e); }
+    void localEulerAngles(Vector3 e) {
+        localRotation_ = Quaternion::euler(e);
+        markPlacementChanged();
+    }
 
     Vector3 position() const;
     void position(Vector3 p);
@@ -184,6 +196,15 @@ private:
     // Propagates an activation change through the subtree.
     void propagateActivation(bool parentActive);
     void markDestroyedRecursive();
+    // The world placement is kept until the object's or an ancestor's local placement
+    // or parent changes. A stale object has only stale descendants, so marking stops
+    // at the first one already stale.
+    void markPlacementChanged() {
+        if (worldStale_) return;
+        worldStale_ = true;
+        for (GameObject* c : children_) c->markPlacementChanged();
+    }
+    void refreshWorldPlacement() const;
 
     std::string name_;
     std::string tag_ = "Untagged";
@@ -199,6 +220,9 @@ private:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::one();
+    mutable bool worldStale_ = true;
+    mutable Matrix4 worldMatrix_;
+    mutable Quaternion worldRotation_;
 };
 
 template <class T>
