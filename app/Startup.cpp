@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/GameLinks.h"
 #include "content/worlds/WorldScenario.h"
 #include "core/SpineScenario.h"
 #include "garage/GarageScenario.h"
@@ -62,7 +63,8 @@ Platform::Startup startup() {
          }},
         {"platform/vehicle: scenario values", registerCarScenario},
         {"platform/ads: scenario commands and values", Ads::registerAdsScenario},
-        // The game's layers.
+        // The game's layers: first the calls that go up the layers, then each layer.
+        {"game links: the calls that go up the layers", linkGameLayers},
         {"core: scenario commands and values of the game flow", registerSpineScenario},
         {"input: scenario values", registerInputScenario},
         {"services: house adverts", useHouseAdverts},
