@@ -69,6 +69,8 @@ TEST(CheckLayersTest, TreesPassOrFailWithTheOffendingLine) {
          "shared/Time.h:2: includes core/Game.h: shared/ is below core/ in the layers"},
         {"an include up the game's layers", {{"core/Rules.cpp", "#include <string>\n#include \"profile/Near.h\"\n"}}, 1,
          "core/Rules.cpp:2: includes profile/Near.h: core/ is below profile/ in the layers"},
+        {"the ground types not at the bottom", {{"CMakeLists.txt", "set(TOLVANE_GAME_DIRS core shared profile)\n"}}, 1,
+         "TOLVANE_GAME_DIRS starts with shared"},
         {"JSON in game code", {{"core/Save.cpp", "#include <string>\n#include <nlohmann/json.hpp>\n"}}, 1,
          "core/Save.cpp: sees the JSON library (core/Save.cpp:2 -> nlohmann/json.hpp)"},
         {"JSON through a platform header",
