@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/GameLinks.h"
 #include "content/worlds/WorldScenario.h"
 #include "core/SpineScenario.h"
 #include "garage/GarageScenario.h"
@@ -11,14 +12,18 @@
 #include "platform/ads/AdsScenario.h"
 #include "platform/ads/Advertisement.h"
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioScenario.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Resources.h"
 #include "platform/frontend/SdlFrontEnd.h"
 #include "platform/input/Input.h"
 #include "platform/net/Network.h"
 #include "platform/physics/Physics.h"
+#include "platform/runner/AssetCheck.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/EventSystem.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/UiScenario.h"
 #include "platform/vehicle/VehicleScenario.h"
 #include "services/HouseAdverts.h"
@@ -46,14 +51,20 @@ Platform::Startup startup() {
     };
     s.steps = {
         // The platform.
-        {"platform/ui: scenario presses and the type command", [] {
+        {"platform/ui: scenario presses, the type command, sprites in the asset check", [] {
              EventSystem::install();
              registerUiScenario();
+             for (const char* ext : {".png", ".jpg", ".jpeg"})
+                 addAssetKind(ext, [](const std::string& path) { return Resources::load<Sprite>(path) != nullptr; });
          }},
-        {"platform/audio: scenario values", registerAudioScenario},
+        {"platform/audio: scenario values, sounds in the asset check", [] {
+             registerAudioScenario();
+             addAssetKind(".wav", [](const std::string& path) { return Resources::load<AudioClip>(path) != nullptr; });
+         }},
         {"platform/vehicle: scenario values", registerCarScenario},
         {"platform/ads: scenario commands and values", Ads::registerAdsScenario},
-        // The game's layers.
+        // The game's layers: first the calls that go up the layers, then each layer.
+        {"game links: the calls that go up the layers", linkGameLayers},
         {"core: scenario commands and values of the game flow", registerSpineScenario},
         {"input: scenario values", registerInputScenario},
         {"services: house adverts", useHouseAdverts},

@@ -3,7 +3,7 @@
 #include "core/GameData.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Registry.h"
 #include "platform/engine/World.h"

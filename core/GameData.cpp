@@ -1,6 +1,6 @@
 #include "core/GameData.h"
 
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"

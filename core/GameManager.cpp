@@ -3,14 +3,13 @@
 #include <exception>
 
 #include "core/GameData.h"
+#include "core/GameLinks.h"
 #include "core/WorldManager.h"
-#include "modes/pursuit/PolicePursuitManager.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Time.h"
 #include "profile/PlayerModel.h"
 #include "services/AdsController.h"
 #include "services/StatisticsUtil.h"
-#include "session/GameScript.h"
 
 namespace Tolvane {
 
@@ -42,12 +41,13 @@ void GameManager::loadFreeMode() {
 
 void GameManager::loadPoliceMode() {
     gameType = GameType::Pursuit;
-    PolicePursuitManager::Instance().init();
+    callLink(GameLinks::get().startPursuitRun, "startPursuitRun");
     pursuitLevelTimer = false;
     blockRaycast = true;
     AdsController::loadAndShowInterstitial("game_start_pursuit");
     StatisticsUtil::trackEvent("game_start_pursuit");
-    StatisticsUtil::trackEvent("select_world_" + PolicePursuitManager::Instance().getSceneName(pursuitType));
+    StatisticsUtil::trackEvent("select_world_" +
+                               askLink(GameLinks::get().pursuitWorldName, "pursuitWorldName", std::string(), pursuitType));
     WorldManager::instance().loadPreloader(MainWorlds::Game);
 }
 
@@ -90,7 +90,7 @@ void GameManager::doDeathAction() {
         Log::warning("doDeathAction: no session controller is running");
         return;
     }
-    gameScript->levelFailedAction();
+    callLink(GameLinks::get().levelFailed, "levelFailed", *gameScript.get());
 }
 
 } // namespace Tolvane

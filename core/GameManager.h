@@ -8,6 +8,7 @@
 #include <string>
 
 #include "shared/Enums.h"
+#include "core/GameLinks.h"
 #include "core/Quality.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -79,10 +80,7 @@ private:
     GameManager();
     // Who owns the view of playerRefference (none when there is no local vehicle or
     // view). Read before the views are destroyed: a destroyed view reads as gone.
-    struct ViewOwner {
-        Platform::Net::MultiplayerClient* client = nullptr;
-        int actor = 0;
-    };
+    using ViewOwner = VehicleViewOwner;
     ViewOwner localVehicleOwner() const;
     // The owner's kills times moneyPerKill; false when there is no owner or no
     // "Kills" property to pay from.

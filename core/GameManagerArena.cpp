@@ -2,12 +2,11 @@
 #include <string>
 
 #include "core/ArenaPayout.h"
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/net/Network.h"
 #include "profile/PlayerModel.h"
-#include "vehicles/AbstractBehaviourScript.h"
-#include "vehicles/NetworkView.h"
 
 namespace Tolvane {
 
@@ -38,12 +37,9 @@ GameManager::ViewOwner GameManager::localVehicleOwner() const {
         Log::debug("arena payout: no local vehicle");
         return {};
     }
-    NetworkView* view = car->networkView.get();
-    if (!view) {
-        Log::debug("arena payout: the local vehicle has no network view");
-        return {};
-    }
-    return {&view->client(), view->ownerActorNr()};
+    const ViewOwner owner = askLink(GameLinks::get().viewOwnerOf, "viewOwnerOf", ViewOwner{}, *car);
+    if (!owner.client) Log::debug("arena payout: the local vehicle has no network view");
+    return owner;
 }
 
 bool GameManager::payArenaKills(const ViewOwner& owner) {

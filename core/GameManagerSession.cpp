@@ -1,6 +1,7 @@
 // The return to the garage and the end of online play.
 #include <exception>
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "platform/base/Log.h"
@@ -8,7 +9,6 @@
 #include "platform/engine/World.h"
 #include "platform/net/Network.h"
 #include "profile/PlayerModel.h"
-#include "vehicles/NetworkView.h"
 
 namespace Tolvane {
 
@@ -17,7 +17,7 @@ namespace Net = Platform::Net;
 
 void GameManager::destroyNetworkViews() {
     // The view components go (their objects stay), and the client's record of them.
-    for (NetworkView* view : Platform::Worlds::findObjectsOfType<NetworkView>(true)) Platform::Component::destroy(view);
+    callLink(GameLinks::get().destroyNetworkViews, "destroyNetworkViews");
     Net::Network::client().destroyLocalViews();
 }
 

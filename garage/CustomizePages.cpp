@@ -17,23 +17,6 @@ using Enums::GarageCameraState;
 using Enums::Sliders;
 using Platform::Slider;
 
-Platform::Event<GarageCameraState>& GarageRequests::cameraState() {
-    static Platform::Event<GarageCameraState> e;
-    return e;
-}
-Platform::Event<bool>& GarageRequests::walkingCharacter() {
-    static Platform::Event<bool> e;
-    return e;
-}
-Platform::Event<>& GarageRequests::homePage() {
-    static Platform::Event<> e;
-    return e;
-}
-Platform::Event<>& GarageRequests::settingsPage() {
-    static Platform::Event<> e;
-    return e;
-}
-
 namespace {
 
 VehicleWheelsCustomizer* shownWheels() { return VehicleCustomizerData::instance().currentVehicleWheelsCustomizer.get(); }

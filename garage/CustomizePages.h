@@ -15,6 +15,7 @@
 #include "platform/base/Event.h"
 #include "platform/engine/Object.h"
 #include "ui/AbstractUIScript.h"
+#include "ui/GarageRequests.h"
 
 namespace Tolvane::Platform {
 class CarController;
@@ -27,15 +28,6 @@ class CarData;
 }
 
 namespace Tolvane::UI {
-
-// Class-wide requests of the customize pages to the garage.
-struct GarageRequests {
-    static Platform::Event<Enums::GarageCameraState>& cameraState();
-    // Show (true) or hide the walking character and its camera.
-    static Platform::Event<bool>& walkingCharacter();
-    static Platform::Event<>& homePage();
-    static Platform::Event<>& settingsPage();
-};
 
 class CustomizePage : public AbstractUIScript {
 public:

@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/store/StoredSettings.h"
 
@@ -116,8 +115,18 @@ void PlayerModel::lastChoosedTrafficScene(Enums::TrafficSceneMode scene) {
     StoredSettings::setInt(kTrafficSceneKey, _lastChoosedTrafficScene);
 }
 
+namespace {
+std::function<Enums::GameWorlds()>& savedSceneDefaultRead() {
+    static std::function<Enums::GameWorlds()> read;
+    return read;
+}
+} // namespace
+
+void PlayerModel::savedSceneDefault(std::function<Enums::GameWorlds()> read) { savedSceneDefaultRead() = std::move(read); }
+
 Enums::GameWorlds PlayerModel::savedPositionSceneName() const {
-    return storedEnum(kSavedSceneKey, GameManager::instance().choosedSceneName);
+    const auto& read = savedSceneDefaultRead();
+    return storedEnum(kSavedSceneKey, read ? read() : Enums::GameWorlds{});
 }
 
 void PlayerModel::savedPositionSceneName(Enums::GameWorlds world) {

@@ -4,6 +4,7 @@
 // memory after their first read (their caches hold -1 until then).
 // Money and diamonds change only through earnCurrency and spendMoney.
 
+#include <functional>
 #include <string>
 
 #include "shared/DateTime.h"
@@ -68,8 +69,10 @@ public:
 
     Enums::TrafficSceneMode lastChoosedTrafficScene();
     void lastChoosedTrafficScene(Enums::TrafficSceneMode scene);
-    // Default: the game manager's choosedSceneName, read at each access.
+    // Default: the game manager's choosedSceneName, read at each access through the
+    // function the start-up gives (savedSceneDefault); the first world before that.
     Enums::GameWorlds savedPositionSceneName() const;
+    static void savedSceneDefault(std::function<Enums::GameWorlds()> read);
     void savedPositionSceneName(Enums::GameWorlds world);
 
     // Adds to the balance of that currency. A negative amount is refused with a

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/BuildSettings.h"
+#include "shared/BuildSettings.h"
 #include "shared/DateTime.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"

@@ -1,6 +1,6 @@
 #include "services/PlayServiceUtilScript.h"
 
-#include "core/BuildSettings.h"
+#include "shared/BuildSettings.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/store/StoredSettings.h"

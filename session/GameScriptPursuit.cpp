@@ -4,6 +4,7 @@
 
 #include "core/AdditiveSceneManager.h"
 #include "core/GameData.h"
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "modes/pursuit/PursuitLevelInfoScript.h"
@@ -26,7 +27,6 @@
 #include "session/ui/GameMenuManager.h"
 #include "session/ui/GameUIController.h"
 #include "ui/LoaderPageScript.h"
-#include "vehicles/DamageCollisionScript.h"
 
 namespace Tolvane {
 
@@ -73,7 +73,7 @@ Platform::Routine GameScript::awakePursuitMode() {
     }
     model->setActive(false);
     model->tag("Player");
-    model->addComponent<DamageCollisionScript>();
+    callLink(GameLinks::get().addDamageModel, "addDamageModel", *model);
     playerCar_ = model;
     auto* controller = model->getComponent<Platform::CarController>();
     GameManager::instance().carController = controller;
@@ -134,12 +134,7 @@ Platform::Routine GameScript::setupPoliceCar() {
         auto* ai = car->getComponent<Platform::AICarController>();
         if (ai && playerCar_) ai->targetChase = playerCar_.get();
         // The car's contact zones and body tell its driver about barriers.
-        if (ai) {
-            for (const char* zone : {"Front", "Middle", "Back"})
-                if (GameObject* z = car->findChild(zone); z && !z->getComponent<CollisionPointsDetection>())
-                    z->addComponent<CollisionPointsDetection>()->aICarController = ai;
-            if (!car->getComponent<BarriersDetection>()) car->addComponent<BarriersDetection>()->aiController = ai;
-        }
+        if (ai) callLink(GameLinks::get().addBarrierSensors, "addBarrierSensors", *car, *ai);
         if (!chasing) {
             audio->enabled(false);
             if (ai) startRoutine(enableChasingCar(ai));

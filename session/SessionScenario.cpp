@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "platform/bicycle/Bicycle.h"
 #include "platform/engine/World.h"
@@ -16,8 +17,6 @@
 #include "platform/vehicle/VehicleKit.h"
 #include "session/GameScript.h"
 #include "session/ui/DashboardScript.h"
-#include "vehicles/AbstractBehaviourScript.h"
-#include "vehicles/VehicleScript.h"
 
 namespace Tolvane {
 void registerSessionScenario() {
@@ -26,15 +25,14 @@ void registerSessionScenario() {
         auto* local = GameManager::instance().playerRefference.get();
         if (!local) return std::string("none");
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f", local->health);
+        std::snprintf(buf, sizeof buf, "%.1f", askLink(GameLinks::get().carHealth, "carHealth", 0.0f, *local));
         return std::string(buf);
     });
     Scenario::addValue("player.mode", []() -> std::optional<std::string> {
         GameScript* session = GameManager::instance().gameScript.get();
         if (session && session->currentBicycle) return std::string("bicycle");
         Platform::CarController* car = GameManager::instance().carController.get();
-        auto* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr;
-        if (script && script->walkBool) return std::string("walking");
+        if (car && askLink(GameLinks::get().isWalking, "isWalking", false, *car)) return std::string("walking");
         return std::string(car ? "car" : "none");
     });
     Scenario::addValue("bicycle.speed", []() -> std::optional<std::string> {

@@ -1,13 +1,12 @@
 #include "ui/MainMenu.h"
 
-#include "garage/CustomizePages.h"
 
 #include <string>
 
 #include "core/GameData.h"
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
-#include "garage/Garage.h"
 #include "input/InputManager.h"
 #include "platform/app/Application.h"
 #include "platform/audio/AudioSource.h"
@@ -25,6 +24,7 @@
 #include "services/AdsController.h"
 #include "services/SoundEffects.h"
 #include "services/StatisticsUtil.h"
+#include "ui/GarageRequests.h"
 #include "ui/LoaderPageScript.h"
 
 namespace Tolvane::UI {
@@ -75,33 +75,22 @@ void MainMenuManager::onDisable() {
     settings_ = {};
 }
 
-void MainMenuManager::hideCustomizePages() {
-    if (auto* page = Worlds::findObjectOfType<CustomizePage>(true))
-        if (PageEngineScript* own = page->pageEngine.get()) own->hideAll();
-}
+// The customize pages and the garage controller belong to the garage: reached
+// through the game links.
+void MainMenuManager::hideCustomizePages() { callLink(GameLinks::get().customizePages, "customizePages", *this, false); }
 
-void MainMenuManager::showCustomizePages() {
-    CustomizePage* page = Worlds::findObjectOfType<CustomizePage>(true);
-    if (!page) {
-        Log::warning("garage: no customize pages in this world");
-        return;
-    }
-    if (PageEngineScript* engine = pageEngine.get()) engine->hideAll();
-    if (PageEngineScript* own = page->pageEngine.get()) own->change<CustomizePage>();
-    else page->show();
-}
+void MainMenuManager::showCustomizePages() { callLink(GameLinks::get().customizePages, "customizePages", *this, true); }
 
 void MainMenuManager::joystickDown() {
-    GarageController* garage = GarageController::instance();
     PageEngineScript* engine = pageEngine.get();
-    if (engine && inGarage() && garage && garage->isPlayerInCirlce()) engine->hide<HomePageScript>();
+    if (engine && inGarage() && askLink(GameLinks::get().playerInGarageCircle, "playerInGarageCircle", false))
+        engine->hide<HomePageScript>();
 }
 
 void MainMenuManager::joystickUp() {
-    GarageController* garage = GarageController::instance();
     PageEngineScript* engine = pageEngine.get();
     if (!engine || !inGarage()) return;
-    if (garage && garage->isPlayerInCirlce()) engine->show<HomePageScript>();
+    if (askLink(GameLinks::get().playerInGarageCircle, "playerInGarageCircle", false)) engine->show<HomePageScript>();
     else engine->hide<HomePageScript>();
 }
 
@@ -110,7 +99,8 @@ void MainMenuManager::update() {
     if (InputManager::getSingleTouchBool("Customize_Button")) {
         SoundEffects::playClick();
         game.blockRaycast = true;
-        if (PlayerModel::instance().quality() == Enums::Quality::High) CameraController::Instance()->postProcessing(true);
+        if (PlayerModel::instance().quality() == Enums::Quality::High)
+            callLink(GameLinks::get().garagePostProcess, "garagePostProcess");
     }
     for (const char* name : {"Online_Button", "Traffic_Button", "Start_Button"}) {
         if (InputManager::getSingleTouchBool(name)) {
@@ -139,13 +129,13 @@ void HomePageScript::visitFields(FieldVisitor& v) {
 }
 
 void HomePageScript::start() {
-    if (GarageController* garage = GarageController::instance()) garage->setNextCar();
+    callLink(GameLinks::get().garageNextCar, "garageNextCar");
     setCarInfo();
 }
 
 void HomePageScript::show() {
     AbstractUIScript::show();
-    if (GarageController* garage = GarageController::instance()) garage->setCharater(true);
+    callLink(GameLinks::get().garageCharacter, "garageCharacter", true);
     setCarInfo();
     setPlayerInfo();
     showPage<JoystickPageScript>();
@@ -175,11 +165,11 @@ void HomePageScript::onOnlineMode() {
 }
 void HomePageScript::onPolicePage() {
     SoundEffects::playClick();
-    changePage<PoliceTypePageScript>();
+    callLink(GameLinks::get().openPursuitPage, "openPursuitPage", *this);
 }
 void HomePageScript::onTrafficMode() {
     SoundEffects::playClick();
-    changePage<TrafficPageScript>();
+    callLink(GameLinks::get().openTrafficPage, "openTrafficPage", *this);
 }
 void HomePageScript::onDeathMatchPage() {
     SoundEffects::playClick();
@@ -220,7 +210,7 @@ void HomePageScript::stepCar(int delta) {
     if (index < 0) index = carsCount - 1;
     if (index >= carsCount) index = 0;
     profile.selectedCarIndexInMenu(static_cast<Enums::Cars>(index));
-    if (GarageController* garage = GarageController::instance()) garage->setNextCar();
+    callLink(GameLinks::get().garageNextCar, "garageNextCar");
     setCarInfo();
 }
 void HomePageScript::onLeftButtonClick() { stepCar(-1); }
@@ -335,7 +325,7 @@ void SettingsPageScript::onLowQuality() {
     if (PlayerModel::instance().quality() == Enums::Quality::Low) return;
     GameManager::instance().setQuality(Enums::Quality::Low);
     markQuality(Enums::value(Enums::Quality::Low));
-    CameraController::Instance()->followQuality();
+    callLink(GameLinks::get().garageFollowQuality, "garageFollowQuality");
 }
 
 void SettingsPageScript::onMediumQuality() {
@@ -343,7 +333,7 @@ void SettingsPageScript::onMediumQuality() {
     if (PlayerModel::instance().quality() == Enums::Quality::Medium) return;
     GameManager::instance().setQuality(Enums::Quality::Medium);
     markQuality(Enums::value(Enums::Quality::Medium));
-    CameraController::Instance()->followQuality();
+    callLink(GameLinks::get().garageFollowQuality, "garageFollowQuality");
 }
 
 void SettingsPageScript::onHighQuality() {
@@ -358,7 +348,7 @@ void SettingsPageScript::onAcceptHighQuality() {
     closeConfirmation();
     GameManager::instance().setQuality(Enums::Quality::High);
     markQuality(Enums::value(Enums::Quality::High));
-    CameraController::Instance()->followQuality();
+    callLink(GameLinks::get().garageFollowQuality, "garageFollowQuality");
 }
 
 void SettingsPageScript::onDeclineHighQuality() {

@@ -4,8 +4,6 @@
 // free-driving world choice, the settings (quality with its confirmation, sound and
 // volume, control type, speed unit), the other-games page and the joystick layer.
 
-#include "modes/pursuit/PursuitPages.h"
-#include "modes/traffic/TrafficPageScript.h"
 #include <vector>
 
 #include "platform/base/Event.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "content/models/ContentKit.h"
+#include "app/content/ContentDocuments.h"
 #include "content/models/IconStudio.h"
 #include "content/models/WheelModels.h"
 #include "platform/frontend/Screenshot.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "content/models/ContentKit.h"
+#include "app/content/ContentDocuments.h"
 #include "content/models/PeopleModels.h"
 #include "content/models/WheelModels.h"
 #include "platform/engine/Core.h"

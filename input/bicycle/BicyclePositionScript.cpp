@@ -1,13 +1,13 @@
 #include "input/bicycle/BicyclePositionScript.h"
 
 #include "core/GameData.h"
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Core.h"
 #include "platform/engine/Layers.h"
 #include "platform/physics/Collider.h"
 #include "profile/CarData.h"
-#include "session/GameScript.h"
 
 namespace Tolvane::Bicycle {
 
@@ -36,7 +36,7 @@ void BicyclePositionScript::onTriggerEnter(Platform::Collider& other) {
     if (!session) return;
     isActive = false;
     gameObject().setActive(false);
-    session->setBicycle(this);
+    callLink(GameLinks::get().takeBicycle, "takeBicycle", *session, *this);
 }
 
 void BicyclePositionScript::onTriggerExit(Platform::Collider& other) {

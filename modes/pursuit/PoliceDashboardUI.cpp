@@ -1,10 +1,10 @@
 #include "modes/pursuit/PoliceDashboardUI.h"
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/Registry.h"
-#include "session/GameScript.h"
 
 namespace Wait = Tolvane::Platform::Wait;
 
@@ -35,7 +35,8 @@ Tolvane::Platform::Routine PoliceDashboardUI::delayedCount() {
 void PoliceDashboardUI::recount() {
     Tolvane::Platform::GameObject* content = policeContent.get();
     if (!content)
-        if (auto* session = Tolvane::GameManager::instance().gameScript.get()) content = session->policeHolder.get();
+        if (auto* session = Tolvane::GameManager::instance().gameScript.get()) content = Tolvane::askLink(Tolvane::GameLinks::get().policeHolder, "policeHolder",
+                                                static_cast<Tolvane::Platform::GameObject*>(nullptr), *session);
     if (posIndex && content) posIndex->text(std::to_string(content->childCount()) + "x");
 }
 

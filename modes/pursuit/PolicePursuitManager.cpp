@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "shared/UnitConverter.h"
 #include "modes/pursuit/PoliceDashboardUI.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "modes/pursuit/RecordsScript.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/ui/Graphic.h"
 #include "profile/PlayerModel.h"
-#include "session/GameScript.h"
 
 namespace Tolvane {
 
@@ -84,7 +84,7 @@ void PolicePursuitManager::passedLevel() {
     earnedMoney += bonus;
     PlayerModel::instance().earnCurrency(bonus, Enums::Currency::Money);
     timerTime_ = levelTime(currentLevel_);
-    GameScript::enterNewLevelActionInvoke();
+    callLink(GameLinks::get().enterNewLevel, "enterNewLevel");
     if (policeDashboardUI) policeDashboardUI->updateDashboard();
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"

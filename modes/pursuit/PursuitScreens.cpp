@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "modes/pursuit/RecordsScript.h"
@@ -14,9 +15,6 @@
 #include "platform/ui/Sprite.h"
 #include "profile/PlayerModel.h"
 #include "services/SoundEffects.h"
-#include "session/GameScript.h"
-#include "session/ui/CountDownTimerScript.h"
-#include "session/ui/GameMenuManager.h"
 
 namespace Tolvane::UI::GameUI {
 
@@ -49,16 +47,7 @@ void PursuitCameraAnimationScript::playAnimation() {
 
 Platform::Routine PursuitCameraAnimationScript::move() {
     co_await Wait::seconds(kMoveSeconds);
-    GameScript* session = GameManager::instance().gameScript.get();
-    if (session) {
-        if (auto* siren = session->policeAudio.get()) {
-            siren->enabled(true);
-            siren->play();
-        }
-        if (session->vehicleCamera) session->vehicleCamera->setActive(true);
-    }
-    GameScript::openInputs();
-    if (auto* menu = GameMenuManager::instance()) menu->hideMessage<CountDownTimerScript>();
+    callLink(GameLinks::get().pursuitIntroEnded, "pursuitIntroEnded", GameManager::instance().gameScript.get());
     GameManager::instance().pursuitLevelTimer = true;
     GameObject::destroy(&gameObject());
 }

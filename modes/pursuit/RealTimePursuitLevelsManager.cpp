@@ -1,5 +1,6 @@
 #include "modes/pursuit/RealTimePursuitLevelsManager.h"
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "modes/pursuit/PursuitLevelInfoScript.h"
@@ -11,7 +12,6 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/vehicle/CarController.h"
-#include "session/GameScript.h"
 
 namespace Tolvane {
 
@@ -121,7 +121,8 @@ std::vector<Platform::Vector3> RealTimePursuitLevelsManager::repositionPoints() 
 void RealTimePursuitLevelsManager::repairCar(float repairCount) {
     PolicePursuitManager::Instance().carHealth += repairCount;
     if (GameScript* session = GameManager::instance().gameScript.get())
-        if (auto* panel = session->pursuitLevelInfoScript.get()) panel->updateHealthBar();
+        if (auto* panel = askLink(GameLinks::get().pursuitPanel, "pursuitPanel", static_cast<PursuitLevelInfoScript*>(nullptr), *session))
+            panel->updateHealthBar();
 }
 
 } // namespace Tolvane

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 
-#include "platform/audio/AudioClip.h"
 #include "platform/base/Log.h"
 #include "platform/engine/DataAsset.h"
 #include "platform/engine/GameObject.h"
@@ -16,7 +16,6 @@
 #include "platform/engine/World.h"
 #include "platform/render/Font.h"
 #include "platform/runner/Scenario.h"
-#include "platform/ui/Sprite.h"
 
 namespace Tolvane::Platform {
 
@@ -69,12 +68,19 @@ private:
     AssetCheckReport& report_;
 };
 
+std::map<std::string, AssetKindLoader>& assetKinds() {
+    static std::map<std::string, AssetKindLoader> kinds;
+    return kinds;
+}
+
 // "Vehicles/X5.json" -> "Vehicles/X5"
 std::string resourcePath(const std::string& relative) {
     return fs::path(relative).replace_extension().generic_string();
 }
 
 } // namespace
+
+void addAssetKind(const std::string& extension, AssetKindLoader loader) { assetKinds()[extension] = std::move(loader); }
 
 AssetCheckReport checkAssets() {
     AssetCheckReport report;
@@ -133,10 +139,8 @@ AssetCheckReport checkAssets() {
                 failure = "neither a template (\"objects\") nor a data asset (\"type\")";
                 return false;
             });
-        } else if (ext == ".png" || ext == ".jpg" || ext == ".jpeg") {
-            check.run(file, [&](std::string&) { return Resources::load<Sprite>(path) != nullptr; });
-        } else if (ext == ".wav") {
-            check.run(file, [&](std::string&) { return Resources::load<AudioClip>(path) != nullptr; });
+        } else if (auto kind = assetKinds().find(ext); kind != assetKinds().end()) {
+            check.run(file, [&](std::string&) { return kind->second(path); });
         } else if (ext == ".txt" && file.rfind("scenarios/", 0) == 0) {
             check.run(file, [&](std::string& failure) {
                 return Scenario::load((root / file).string(), failure).has_value();

@@ -9,7 +9,6 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/World.h"
 #include "platform/input/Input.h"
-#include "platform/runner/Scenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Layout.h"
@@ -100,7 +99,6 @@ EventSystem& EventSystem::current() {
 void EventSystem::install() {
     EventSystem& s = current();
     if (Engine::exists()) Engine::instance().addSystem(&s);
-    Scenario::pointerHandler([](const std::string& name, bool down) { return current().scenarioPointer(name, down); });
 }
 
 // ---------------------------------------------------------------- layout and hit-testing

@@ -1,5 +1,5 @@
-// Scenario commands of the widgets (presses go through the event system, see
-// EventSystem::scenarioPointer):
+// Scenario commands of the widgets: a scenario's press goes through the event system
+// (EventSystem::scenarioPointer) like a finger would, and
 //   type OBJECT TEXT   types the text into the named input field and ends the edit
 // Commands are registered at start-up, before any scenario is read.
 
@@ -10,11 +10,14 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"
 #include "platform/runner/Scenario.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 
 namespace Tolvane::Platform {
 
 void registerUiScenario() {
+    Scenario::pointerHandler(
+        [](const std::string& name, bool down) { return EventSystem::current().scenarioPointer(name, down); });
     Scenario::addCommand(
         "type",
         [](Scenario::Context& c) {

@@ -1,5 +1,6 @@
 #pragma once
-// Adds the widgets' scenario commands and values (see the .cpp); called once at start-up.
+// Routes scenario presses through the event system and adds the widgets' scenario
+// commands (see the .cpp); called once at start-up.
 
 namespace Tolvane::Platform {
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/GameLinks.h"
 #include "core/GameManager.h"
 #include "input/InputManager.h"
 #include "platform/base/Log.h"
@@ -16,7 +17,6 @@
 #include "session/GameScript.h"
 #include "session/ui/GameMenuManager.h"
 #include "session/ui/PausePanelScript.h"
-#include "vehicles/VehicleScript.h"
 
 namespace Tolvane::UI::GameUI {
 
@@ -179,9 +179,8 @@ Platform::Routine GameUIController::showRefreshAfterASecond() {
 Platform::Routine GameUIController::countRefreshWindow() {
     if (refreshButtonClickedCount == 5 && GameManager::instance().gameType == Enums::GameType::Local) {
         Platform::CarController* car = VehicleKit::activePlayerVehicle();
-        VehicleScript* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr;
-        if (script) script->goToNearChechkpoint();
-        else Platform::Log::warning("onRefresh: no player car with a vehicle script to move to a repair point");
+        if (!car || !askLink(GameLinks::get().goToRepairPoint, "goToRepairPoint", false, *car))
+            Platform::Log::warning("onRefresh: no player car with a vehicle script to move to a repair point");
         changeWaitTime = 2;
         refreshButtonClickedCount = 0;
         co_return;
@@ -198,8 +197,7 @@ Platform::Routine GameUIController::countRefreshWindow() {
 void GameUIController::onWalk() {
     click();
     Platform::CarController* car = VehicleKit::activePlayerVehicle();
-    VehicleScript* script = car ? car->gameObject().getComponent<VehicleScript>() : nullptr;
-    if (script) script->walkOrDrive();
+    if (car) callLink(GameLinks::get().walkOrDrive, "walkOrDrive", *car);
 }
 
 void GameUIController::onBrake() { InputManager::handBrake = true; }

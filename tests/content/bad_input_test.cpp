@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "content/models/ContentKit.h"
+#include "app/content/ContentDocuments.h"
 #include "content/models/Icons.h"
 #include "content/models/WheelModels.h"
 #include "content_fixture.h"

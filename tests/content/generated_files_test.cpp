@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "content/models/ContentKit.h"
+#include "app/content/ContentDocuments.h"
 #include "content/models/PeopleModels.h"
 #include "content_fixture.h"
 #include "platform/render/Mesh.h"

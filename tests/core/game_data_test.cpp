@@ -8,7 +8,7 @@
 #include "core/GameData.h"
 #include "core/GameSettings.h"
 #include "shared/SingletonDataAsset.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/ui/Sprite.h"
 #include "profile/PlayerModel.h"
 

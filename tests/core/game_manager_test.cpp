@@ -6,7 +6,7 @@
 #include "core/GameManager.h"
 #include "core/WorldManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/analytics/Analytics.h"
 #include "profile/PlayerModel.h"
 #include "session/GameScript.h"

@@ -4,8 +4,8 @@
 
 #include <sstream>
 
+#include "app/content/ContentDocuments.h"
 #include "content/models/CarModels.h"
-#include "content/models/ContentKit.h"
 #include "customization/customization_fixture.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/Template.h"

@@ -16,6 +16,7 @@
 #include "garage/Garage.h"
 #include "input/InputManager.h"
 #include "input/test.h"
+#include "modes/traffic/TrafficPageScript.h"
 #include "platform/app/Application.h"
 #include "platform/character/ThirdPerson.h"
 #include "platform/engine/Core.h"

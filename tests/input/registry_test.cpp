@@ -9,6 +9,7 @@
 #include "platform/engine/Core.h"
 #include "platform/input/Input.h"
 #include "platform/runner/Scenario.h"
+#include "platform/ui/UiScenario.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
@@ -87,6 +88,7 @@ protected:
         engine = std::make_unique<Engine>();
         engine->addSystem(&input);
         EventSystem::install();
+        registerUiScenario();
         Worlds::createEmpty("Menu");
         canvas = GameObject::create("Canvas");
         canvas->addComponent<RectTransform>();

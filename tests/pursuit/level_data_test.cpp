@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "modes/pursuit/PolicePursuitManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 #include "profile/PlayerModel.h"

@@ -5,7 +5,7 @@
 
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "modes/pursuit/PursuitPages.h"
 #include "modes/pursuit/RecordsScript.h"
 #include "platform/base/Log.h"

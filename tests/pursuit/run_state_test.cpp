@@ -8,7 +8,7 @@
 
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 #include "modes/pursuit/PursuitLevelInfoScript.h"
 #include "modes/pursuit/RecordsScript.h"
 #include "platform/engine/GameObject.h"

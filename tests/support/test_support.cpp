@@ -8,7 +8,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include "app/GameLinks.h"
+
 namespace Tolvane::Testing {
+
+namespace {
+
+// Every test process links the game's layers as the start-up does (app/Startup.cpp).
+class LinkedGameLayers : public ::testing::Environment {
+public:
+    void SetUp() override { App::linkGameLayers(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const kLinkedGameLayers =
+    ::testing::AddGlobalTestEnvironment(new LinkedGameLayers);
+
+} // namespace
 
 TempDir::TempDir() {
     std::random_device rd;

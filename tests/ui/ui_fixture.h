@@ -16,6 +16,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/UiScenario.h"
 
 namespace Tolvane::Testing {
 
@@ -29,6 +30,7 @@ protected:
         engine = std::make_unique<Engine>();
         engine->addSystem(&input);
         EventSystem::install();
+        registerUiScenario();
         world = Worlds::createEmpty("UiWorld");
     }
     void TearDown() override { engine.reset(); }

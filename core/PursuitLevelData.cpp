@@ -1,4 +1,4 @@
-#include "modes/pursuit/PursuitLevelData.h"
+#include "core/PursuitLevelData.h"
 
 #include "platform/base/Log.h"
 #include "platform/engine/Fields.h"

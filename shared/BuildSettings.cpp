@@ -1,4 +1,4 @@
-#include "core/BuildSettings.h"
+#include "shared/BuildSettings.h"
 
 #include <algorithm>
 #include <cctype>
