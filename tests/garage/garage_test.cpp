@@ -14,6 +14,7 @@
 #include "core/WorldManager.h"
 #include "garage/ChooseCharacter.h"
 #include "garage/Garage.h"
+#include "garage/GarageScenario.h"
 #include "input/InputManager.h"
 #include "input/test.h"
 #include "platform/app/Application.h"
@@ -24,6 +25,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/runner/Scenario.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/Selectable.h"
@@ -220,6 +222,31 @@ TEST_F(GarageTest, ACarIsBoughtWithExactlyItsPriceAndOneLessChangesNothing) {
             EXPECT_EQ(home->moneyText->text(), "0") << "the balance shown is refreshed";
         }
     }
+}
+
+// "car.value:SUFFIX" reads the stored value of the car on the stand under that car's
+// own prefix; a key the car does not have fails the scenario's step, naming the key.
+TEST_F(GarageTest, TheCarValueReadsTheShownCarsOwnKeysAndAMissingKeyFailsTheStepNamingIt) {
+    registerGarageScenario();
+    StoredSettings::setFloat("X5_tc", 0.3f);
+    StoredSettings::setInt("X5_disk_index", 4);
+    StoredSettings::setFloat("BMW3_tc", 0.75f);
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("none")) << "no car is shown yet";
+
+    PlayerModel::instance().selectedCarIndexInMenu(Cars::X5);
+    openGarage();
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("0.3"));
+    EXPECT_EQ(Scenario::value("car.value:_disk_index"), std::optional<std::string>("4"));
+    home->onRightButtonClick();
+    frames(1);
+    ASSERT_EQ(garage->currentCar()->name(), "BMW3");
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("0.75")) << "the next car's own key";
+
+    std::string error;
+    auto scenario = Scenario::parse("expect car.value:_tc == 0.75\nexpect car.value:_notAKey == 1\n", "kept.txt", error);
+    ASSERT_TRUE(scenario) << error;
+    EXPECT_EQ(scenario->tick(), Scenario::Status::Failed);
+    EXPECT_EQ(scenario->failure(), "kept.txt:2: expect: the car BMW3 has no stored value under \"BMW3_notAKey\"");
 }
 
 TEST_F(GarageTest, TheOrbitHoldsTheVerticalAngleBetweenItsLimitsAndKeepsItsDistance) {
