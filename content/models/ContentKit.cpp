@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/models/GarageItems.h"
 #include "content/models/PeopleModels.h"
 #include "content/models/WheelModels.h"
 #include "platform/base/Log.h"
@@ -520,6 +521,7 @@ std::vector<GeneratedFile> generate() {
         files.push_back({"Characters/" + c.name + ".json", document(characterTemplate(c))});
         files.push_back({"BicycleFirstView/" + c.name + "_Bicycle.json", document(bicycleTemplate(c))});
     }
+    for (GeneratedFile& f : garageItemFiles()) files.push_back(std::move(f));
     return files;
 }
 

@@ -308,25 +308,32 @@ TEST_F(GarageTest, TwoGlidesToTheWheelViewpointBothEndThereAndDefaultGivesTheCam
     EXPECT_EQ(cam->state(), "follow");
 }
 
+// The garage's own customize items: a tyre rack's wheel and a paint stand's can on
+// the items' layer, each turned away from the camera; a tap counts only when the
+// pointer goes down and up on the same item.
 TEST_F(GarageTest, ATapCountsOnlyWhenThePointerGoesDownAndUpOnTheSameCustomizeItem) {
     openGarage();
     frames(120); // the follow camera settles
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     garage->setCharater(false); // the camera stays put from here on
-    auto item = [&](const char* name, Vector2 screen) {
-        Camera::Ray ray = cam->screenPointToRay(screen);
-        GameObject* o = GameObject::create(name);
-        o->layer(kGarageItemsLayer);
-        o->position(ray.origin + ray.direction * 4.0f);
-        o->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
-        o->addComponent<CustomizeItemScript>();
-        return o;
-    };
-    const Vector2 a{300, 360}, b{980, 360};
-    item("Paintcustomize", a);
-    item("Wheelcustomize", b);
     frames(2);
+    GameObject* paint = Worlds::find("Paint_customize");
+    GameObject* wheels = Worlds::find("Wheels_customize");
+    ASSERT_TRUE(paint && wheels);
+    for (GameObject* item : {paint, wheels}) {
+        SCOPED_TRACE(item->name());
+        EXPECT_EQ(item->layer(), kGarageItemsLayer);
+        EXPECT_NE(item->getComponent<CustomizeItemScript>(), nullptr);
+        const Vector3 away = (item->position() - cam->gameObject().position()).normalized();
+        EXPECT_GT(Vector3::dot(item->forward(), away), 0.999f) << "the item faces away from the camera";
+    }
+    auto onScreen = [&](GameObject* o) {
+        Vector3 p = cam->worldToScreenPoint(o->position());
+        EXPECT_GT(p.z, 0) << o->name() << " is in front of the camera";
+        return Vector2{p.x, p.y};
+    };
+    const Vector2 a = onScreen(paint), b = onScreen(wheels);
     auto tap = [&](Vector2 down, Vector2 up) {
         Input::mouseMoved(down);
         Input::mouseButtonEvent(0, true);
@@ -336,17 +343,26 @@ TEST_F(GarageTest, ATapCountsOnlyWhenThePointerGoesDownAndUpOnTheSameCustomizeIt
         frames(1);
     };
     CameraController* controller = CameraController::Instance();
-    tap(a, b);
-    EXPECT_EQ(controller->customizeMenuName, "NONE");
-    EXPECT_FALSE(GameManager::instance().blockRaycast) << "no item took a tap";
-    tap(b, {640, 700});
-    EXPECT_EQ(controller->customizeMenuName, "NONE");
-    EXPECT_FALSE(GameManager::instance().blockRaycast);
+    struct Case {
+        const char* what;
+        Vector2 down, up;
+    };
+    for (const Case& c : {Case{"paint, then the wheels", a, b}, Case{"the wheels, then the paint", b, a},
+                          Case{"the wheels, then empty floor", b, {640, 700}}}) {
+        SCOPED_TRACE(c.what);
+        controller->customizeMenuName.clear();
+        tap(c.down, c.up);
+        EXPECT_EQ(controller->customizeMenuName, "NONE");
+        frames(1);
+        EXPECT_FALSE(GameManager::instance().blockRaycast) << "no item took a tap";
+        EXPECT_FALSE(InputManager::getTouchBool("Paint_customize") || InputManager::getTouchBool("Wheels_customize"));
+    }
     controller->target(nullptr);
     tap(a, a);
+    EXPECT_EQ(controller->customizeMenuName, "Paint_customize");
     frames(1);
     EXPECT_TRUE(GameManager::instance().blockRaycast) << "the item under the tap took it";
-    EXPECT_FALSE(InputManager::getTouchBool("Paintcustomize")) << "and consumed it";
+    EXPECT_FALSE(InputManager::getTouchBool("Paint_customize")) << "and consumed it";
     EXPECT_EQ(controller->target(), garage->currentCar());
 }
 
