@@ -28,6 +28,7 @@
 #include "platform/runner/Scenario.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
@@ -247,6 +248,48 @@ TEST_F(GarageTest, TheCarValueReadsTheShownCarsOwnKeysAndAMissingKeyFailsTheStep
     ASSERT_TRUE(scenario) << error;
     EXPECT_EQ(scenario->tick(), Scenario::Status::Failed);
     EXPECT_EQ(scenario->failure(), "kept.txt:2: expect: the car BMW3 has no stored value under \"BMW3_notAKey\"");
+}
+
+// The garage's pages with a game controller: the shoulders browse the cars, the D-pad
+// shows a focus on the open page's buttons and A presses the focused one, B goes back.
+TEST_F(GarageTest, AGameControllerBrowsesTheCarsPressesTheFocusedButtonAndGoesBack) {
+    PlayerModel::instance().selectedCarIndexInMenu(Cars::X5);
+    openGarage();
+    ASSERT_GT(framesUntil([&] { return home->isVisible(); }, 60), 0);
+    auto pad = [&](GamepadButton b) {
+        Input::gamepadButtonEvent(b, true);
+        frames(1);
+        Input::gamepadButtonEvent(b, false);
+        frames(2);
+    };
+    auto key = [&](KeyCode k) {
+        Input::keyEvent(k, true);
+        frames(1);
+        Input::keyEvent(k, false);
+        frames(2);
+    };
+    pad(GamepadButton::RightShoulder);
+    ASSERT_NE(garage->currentCar(), nullptr);
+    EXPECT_EQ(garage->currentCar()->name(), "BMW3") << "the next car round the ring";
+    pad(GamepadButton::LeftShoulder);
+    EXPECT_EQ(garage->currentCar()->name(), "X5");
+
+    FocusNavigator& nav = EventSystem::current().navigation();
+    key(KeyCode::DownArrow); // the D-pad: the focus shows on a button of the home page
+    ASSERT_NE(nav.focused(), nullptr);
+    EXPECT_TRUE(nav.focused()->isChildOf(&home->gameObject())) << nav.focused()->name();
+    // Up to the top row and right along it until the settings button has the focus.
+    for (int i = 0; i < 4; ++i) key(KeyCode::UpArrow);
+    for (int i = 0; i < 6 && nav.focused()->name() != "Settings_Button"; ++i) key(KeyCode::RightArrow);
+    ASSERT_EQ(nav.focused()->name(), "Settings_Button");
+    pad(GamepadButton::A);
+    frames(2);
+    auto* settings = menu->pageEngine->getPage<UI::SettingsPageScript>();
+    ASSERT_TRUE(settings->isVisible()) << "A pressed the focused button";
+    key(KeyCode::Escape); // B
+    frames(2);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(home->isVisible()) << "B pressed the settings page's back button";
 }
 
 TEST_F(GarageTest, TheOrbitHoldsTheVerticalAngleBetweenItsLimitsAndKeepsItsDistance) {
