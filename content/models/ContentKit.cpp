@@ -521,7 +521,7 @@ std::vector<GeneratedFile> generate() {
         files.push_back({"Characters/" + c.name + ".json", document(characterTemplate(c))});
         files.push_back({"BicycleFirstView/" + c.name + "_Bicycle.json", document(bicycleTemplate(c))});
     }
-    for (GeneratedFile& f : garageItemFiles()) files.push_back(std::move(f));
+    for (const auto& [path, m] : garageItemMeshes()) mesh(path, m);
     return files;
 }
 

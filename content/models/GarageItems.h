@@ -3,9 +3,10 @@
 // hovering over a paint stand. The hovering parts turn to face away from the camera
 // (their shown face lies towards -Z); the rack and the stand stay on the floor.
 
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "content/models/ContentKit.h"
 #include "content/models/LowPoly.h"
 
 namespace Tolvane::Content {
@@ -19,7 +20,7 @@ LowPolyMesh buildPaintCan();
 // The paint of the can: a band round its top edge and drips running down the face (-Z).
 LowPolyMesh buildPaintDrips();
 
-// Their meshes, "Meshes/Garage/<name>.obj".
-std::vector<GeneratedFile> garageItemFiles();
+// Their meshes with their resource paths ("Meshes/Garage/<name>").
+std::vector<std::pair<std::string, LowPolyMesh>> garageItemMeshes();
 
 } // namespace Tolvane::Content
