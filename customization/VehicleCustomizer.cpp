@@ -9,6 +9,7 @@
 #include "platform/engine/Registry.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/store/StoredSettings.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleWheelCollider.h"
 #include "profile/CarData.h"
@@ -108,6 +109,20 @@ void VehicleCustomizer::setupVehicleBody() {
     if (!car || !carController_) return;
     carController_->setFrontSuspensionDistance(frontTravel_ + car->frontBodyHeight());
     carController_->setRearSuspensionDistance(rearTravel_ + car->backBodyHeight());
+}
+
+void VehicleCustomizer::bodyHeight(bool front, float sliderValue) {
+    CarData* car = carDataHolder();
+    if (!car) return;
+    {
+        Platform::StoredSettings::Batch batch; // the height and the slider: one commit
+        front ? car->setFrontBodyHeight(sliderValue) : car->setBackBodyHeight(sliderValue);
+    }
+    if (!carController_) return;
+    if (front)
+        carController_->setFrontSuspensionDistance(frontTravel_ + car->frontBodyHeight());
+    else
+        carController_->setRearSuspensionDistance(rearTravel_ + car->backBodyHeight());
 }
 
 void VehicleCustomizer::setSuspension(float newValue) {

@@ -56,6 +56,9 @@ public:
     void setupVehicleForOnline(Platform::Color bodyColor, Platform::Color glassColor, Platform::Color diskColor,
                                Platform::Color caliperColor);
     void setColorByType(Enums::Colors colors, Platform::Color color);
+    // A body height slider (front or back, position 0..1): stores the height and the
+    // position, then sets that axle's suspension distance.
+    void bodyHeight(bool front, float sliderValue);
     // The suspension slider (position 0..1): stores it, then sets camber, spring and damper.
     void setSuspension(float newValue);
     void controllerCustomizations();

@@ -10,6 +10,7 @@
 #include "platform/engine/Template.h"
 #include "platform/physics/WheelCollider.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/store/StoredSettings.h"
 #include "platform/vehicle/CarController.h"
 #include "platform/vehicle/VehicleWheelCollider.h"
 #include "profile/CarData.h"
@@ -192,6 +193,7 @@ void VehicleWheelsCustomizer::setWheelsSize(float size, int wheelIndex) {
 void VehicleWheelsCustomizer::wheelThickness(float wheelThicknesValue) {
     CarData* car = carDataHolder();
     if (!car) return;
+    Platform::StoredSettings::Batch batch; // the width and the slider: one commit
     const float t = car->setWheelThickness(wheelThicknesValue, true);
     if (!wheelsComplete("wheelThickness")) return;
     float o = t / 18.0f;
@@ -214,6 +216,7 @@ void VehicleWheelsCustomizer::wheelThickness(float wheelThicknesValue) {
 void VehicleWheelsCustomizer::wheelCambers(float wheelCamberValue) {
     CarData* car = carDataHolder();
     if (!car) return;
+    Platform::StoredSettings::Batch batch; // the angle and the slider: one commit
     car->setWheelChambers(wheelCamberValue);
     setCombers(car->wheelCambers());
 }

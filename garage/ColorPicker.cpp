@@ -10,6 +10,7 @@
 #include "platform/engine/Fields.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Registry.h"
+#include "platform/store/StoredSettings.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
@@ -170,6 +171,7 @@ void ar_colorPicker::OnSetColor(Color color) {
         body->setColorByType(colorParts, shown);
     // Everything is stored at once: a game closed while the picker shows keeps it all.
     if (ColorPickerHolder* holder = colorPickerHolder()) {
+        Platform::StoredSettings::Batch batch; // seven keys, one commit
         holder->color(shown);
         holder->colorPickerPointerPosition(pointer ? pointer->anchoredPosition() : Vector2{});
         holder->colorPickerSliderPointerPosition(slider);

@@ -173,15 +173,11 @@ void SuspensionPage::onChangeSuspension(float newValue) {
 }
 void SuspensionPage::onChangeFrontHeight(float) {
     if (!data || !frontHeightSlider) return;
-    data->setFrontBodyHeight(frontHeightSlider->value());
-    VehicleCustomizer* b = shownBody();
-    if (b && b->carController()) b->carController()->setFrontSuspensionDistance(b->modelSuspensionDistance(true) + data->frontBodyHeight());
+    if (VehicleCustomizer* b = shownBody()) b->bodyHeight(true, frontHeightSlider->value());
 }
 void SuspensionPage::onChangeBackHeight(float) {
     if (!data || !backHeightSlider) return;
-    data->setBackBodyHeight(backHeightSlider->value());
-    VehicleCustomizer* b = shownBody();
-    if (b && b->carController()) b->carController()->setRearSuspensionDistance(b->modelSuspensionDistance(false) + data->backBodyHeight());
+    if (VehicleCustomizer* b = shownBody()) b->bodyHeight(false, backHeightSlider->value());
 }
 void SuspensionPage::visitFields(Platform::FieldVisitor& v) {
     v.field("thicknessSlider", thicknessSlider);

@@ -14,6 +14,7 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Time.h"
+#include "platform/store/StoredSettings.h"
 #include "platform/tween/Tween.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Graphic.h"
@@ -158,6 +159,7 @@ void ChooseDisksAndTyres::initBlock(const MyLinkedList::CustomDataHolder& dataHo
 void ChooseDisksAndTyres::step(MyLinkedList::CustomDataHolder* d) {
     if (SoundEffects::instance) SoundEffects::playSound(SoundEffects::instance->nfsClick.get());
     if (!d) return;
+    Platform::StoredSettings::Batch batch; // the index and the model path: one commit
     setAndSaveTransform(*d);
     setData(*d);
     animateSelectedContainer();

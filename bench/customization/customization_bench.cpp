@@ -18,6 +18,7 @@
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Sprite.h"
 #include "profile/CarData.h"
+#include "profile/PlayerModel.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ struct Garage {
         Worlds::createEmpty("Garage");
         Resources::root(std::string(TOLVANE_DEFAULT_ASSETS));
         Worlds::loadBuildList();
+        PlayerModel::instance().selectedCar(Enums::Cars::BMW850); // the pages change the selected car
         car = GameData::instance().getCarModel(Enums::Cars::BMW850, Vector3{0, 0, 0}, Quaternion::identity());
         engine->runFrames(5, 1.0f / 60.0f);
     }
@@ -49,7 +51,8 @@ struct Garage {
     VehicleWheelsCustomizer* wheels() const { return car->getComponent<VehicleWheelsCustomizer>(); }
 };
 
-// 0 suspension, 1 wheel width, 2 camber, 3 front height, 4 wheel size, 5 body colour, 6 disk model
+// Each as its page makes it: 0 suspension, 1 wheel width, 2 camber, 3 front height,
+// 4 wheel size, 5 body colour (the picker: colour, pointer and slider stored), 6 disk model
 void BM_ChangeOneCustomizationValue(benchmark::State& state) {
     Garage g;
     if (!g.car) {
@@ -61,26 +64,20 @@ void BM_ChangeOneCustomizationValue(benchmark::State& state) {
     CarData* data = wheels->carDataHolder();
     float v = 0;
     int disk = 0;
+    ar_colorPicker* picker = GameObject::create("BodyPicker")->addComponent<ar_colorPicker>();
+    picker->colorParts = Enums::Colors::Body;
     for (auto _ : state) {
         v = v > 0.9f ? 0.1f : v + 0.05f;
         switch (state.range(0)) {
         case 0: body->setSuspension(v); break;
         case 1: wheels->wheelThickness(v); break;
         case 2: wheels->wheelCambers(v); break;
-        case 3:
-            data->setFrontBodyHeight(v);
-            body->setupVehicleBody();
-            break;
+        case 3: body->bodyHeight(true, v); break;
         case 4:
             data->setCarSettingsSliderValue(1 + v, Enums::Sliders::WheelSize);
             wheels->setWheelsSize(1 + v, -1);
             break;
-        case 5: {
-            const Color c{v, 0.3f, 1 - v, 1};
-            body->setColorByType(Enums::Colors::Body, c);
-            data->setCarSpecificColor(Enums::Colors::Body, c);
-            break;
-        }
+        case 5: picker->OnSetColor(Color{v, 0.3f, 1 - v, 1}); break;
         default:
             disk = (disk + 1) % 44;
             wheels->setDisks("Wheels/Prefabs/Disk_" + std::to_string(disk), true);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/models/GarageItems.h"
 #include "content/models/PeopleModels.h"
 #include "content/models/WheelModels.h"
 
@@ -75,6 +76,7 @@ std::vector<GeneratedFile> generateMeshes() {
     mesh(meshPath("Bicycles", "Frame"), buildBicycleFrame());
     mesh(meshPath("Bicycles", "Wheel"), buildBicycleWheel());
     mesh(meshPath("Bicycles", "Bars"), buildBicycleBars());
+    for (const auto& [path, m] : garageItemMeshes()) mesh(path, m);
     return files;
 }
 

@@ -170,6 +170,7 @@ void InputMapper::handle(const SDL_Event& e) {
         default: return;
         }
         axisFromController();
+        Input::gamepadStick({stickX_, -stickY_});
         break;
     }
     case SDL_CONTROLLERBUTTONDOWN:
@@ -186,11 +187,26 @@ void InputMapper::handle(const SDL_Event& e) {
         default: break;
         }
         if (k != KeyCode::None) Input::keyEvent(k, e.type == SDL_CONTROLLERBUTTONDOWN);
+        GamepadButton pad = GamepadButton::Count;
+        switch (e.cbutton.button) {
+        case SDL_CONTROLLER_BUTTON_A: pad = GamepadButton::A; break;
+        case SDL_CONTROLLER_BUTTON_B: pad = GamepadButton::B; break;
+        case SDL_CONTROLLER_BUTTON_X: pad = GamepadButton::X; break;
+        case SDL_CONTROLLER_BUTTON_Y: pad = GamepadButton::Y; break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: pad = GamepadButton::LeftShoulder; break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: pad = GamepadButton::RightShoulder; break;
+        case SDL_CONTROLLER_BUTTON_START: pad = GamepadButton::Start; break;
+        case SDL_CONTROLLER_BUTTON_BACK: pad = GamepadButton::Back; break;
+        default: break;
+        }
+        if (pad != GamepadButton::Count) Input::gamepadButtonEvent(pad, e.type == SDL_CONTROLLERBUTTONDOWN);
         break;
     }
     case SDL_CONTROLLERDEVICEREMOVED:
         stickX_ = stickY_ = leftTrigger_ = rightTrigger_ = 0;
         axisFromController();
+        Input::gamepadStick({0, 0});
+        for (int b = 0; b < static_cast<int>(GamepadButton::Count); ++b) Input::gamepadButtonEvent(static_cast<GamepadButton>(b), false);
         break;
     default: break;
     }

@@ -12,7 +12,9 @@
 //   Canceled when the window loses focus) once on the frame after it lifted.
 // - Game controllers: left stick X steers ("Horizontal"); the right trigger minus the
 //   left trigger, or the left stick's Y, accelerates ("Vertical"); A is Space (hand
-//   brake), B and Start are Escape, the D-pad gives the arrow keys.
+//   brake), B and Start are Escape, the D-pad gives the arrow keys; the buttons and the
+//   left stick are also reported as themselves (Input::getGamepadButton, gamepadStick)
+//   for the menus' focus navigation.
 // Positions are window pixels with the origin at the bottom left.
 
 #include <SDL2/SDL.h>

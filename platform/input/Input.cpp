@@ -11,6 +11,7 @@ namespace Tolvane::Platform {
 namespace {
 
 constexpr int kKeys = static_cast<int>(KeyCode::Count);
+constexpr int kPadButtons = static_cast<int>(GamepadButton::Count);
 constexpr int kButtons = 3;
 
 struct AxisState {
@@ -25,6 +26,8 @@ struct InputState {
     std::array<bool, kKeys> keyBefore{};   // last frame
     std::array<bool, kKeys> pressedSince{}; // a press and release within one frame still counts as a press
     std::array<bool, kButtons> buttonRaw{}, buttonNow{}, buttonBefore{}, buttonPressedSince{};
+    std::array<bool, kPadButtons> padRaw{}, padNow{}, padBefore{}, padPressedSince{};
+    Vector2 padStick;
     Vector2 mouse, mouseBefore;
     Vector2 motion; // relative motion fed since the last frame
     CursorLockMode lock = CursorLockMode::None;
@@ -158,6 +161,28 @@ void Input::gamepadAxis(std::string_view name, float value) {
     st().stick[std::string(name)] = Mathf::clamp(value, -1.0f, 1.0f);
 }
 
+static int padIndex(GamepadButton b) {
+    const int i = static_cast<int>(b);
+    return i >= 0 && i < kPadButtons ? i : -1;
+}
+
+void Input::gamepadButtonEvent(GamepadButton b, bool down) {
+    const int i = padIndex(b);
+    if (i < 0) return;
+    st().padRaw[i] = down;
+    if (down) st().padPressedSince[i] = true;
+}
+bool Input::getGamepadButton(GamepadButton b) {
+    const int i = padIndex(b);
+    return i >= 0 && st().padNow[i];
+}
+bool Input::getGamepadButtonDown(GamepadButton b) {
+    const int i = padIndex(b);
+    return i >= 0 && st().padNow[i] && !st().padBefore[i];
+}
+void Input::gamepadStick(Vector2 v) { st().padStick = {Mathf::clamp(v.x, -1.0f, 1.0f), Mathf::clamp(v.y, -1.0f, 1.0f)}; }
+Vector2 Input::gamepadStick() { return st().padStick; }
+
 void Input::holdAxis(std::string_view name, float value) { st().held[std::string(name)] = Mathf::clamp(value, -1.0f, 1.0f); }
 
 void Input::clearHeldAxis(std::string_view name) {
@@ -176,6 +201,8 @@ void Input::releaseAll() {
     auto& s = st();
     s.keyRaw.fill(false);
     s.buttonRaw.fill(false);
+    s.padRaw.fill(false);
+    s.padStick = {};
     s.stick.clear();
     s.touches.clear();
     s.motion = {};
@@ -193,6 +220,11 @@ void Input::beginFrame(float dt) {
     for (int i = 0; i < kButtons; ++i) {
         s.buttonNow[i] = s.buttonRaw[i] || (s.buttonPressedSince[i] && !s.buttonBefore[i]);
         s.buttonPressedSince[i] = false;
+    }
+    s.padBefore = s.padNow;
+    for (int i = 0; i < kPadButtons; ++i) {
+        s.padNow[i] = s.padRaw[i] || (s.padPressedSince[i] && !s.padBefore[i]);
+        s.padPressedSince[i] = false;
     }
     // Keyboard axes move towards their target at 3 units a second and snap back
     // through zero when reversed; a stick gives its value directly.

@@ -28,6 +28,10 @@ std::string_view keyName(KeyCode key);
 // By name ("Space", "A", "LeftArrow" ...); KeyCode::None when unknown.
 KeyCode keyFromName(std::string_view name);
 
+// Game controller buttons (SDL's game controller layout). The front-end also reports A
+// as Space, B and Start as Escape and the D-pad as the arrow keys.
+enum class GamepadButton { A = 0, B, X, Y, LeftShoulder, RightShoulder, Start, Back, Count };
+
 enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
 
 struct Touch {
@@ -61,6 +65,10 @@ public:
     static const std::vector<Touch>& touches();
     static int screenWidth();
     static int screenHeight();
+    static bool getGamepadButton(GamepadButton button);
+    static bool getGamepadButtonDown(GamepadButton button); // pressed this frame
+    // The game controller's left stick, -1..1 each way, y up.
+    static Vector2 gamepadStick();
 
     // --- the cursor lock (read by the front-end every frame) ---
     static CursorLockMode cursorLockState();
@@ -77,6 +85,8 @@ public:
     static void mouseButtonEvent(int button, bool down);
     // Analogue value of a named axis from a gamepad stick (kept until changed).
     static void gamepadAxis(std::string_view name, float value);
+    static void gamepadButtonEvent(GamepadButton button, bool down);
+    static void gamepadStick(Vector2 value);
     // A held axis value that overrides keys and sticks (scenarios); clear with clearHeldAxis.
     static void holdAxis(std::string_view name, float value);
     static void clearHeldAxis(std::string_view name);

@@ -31,6 +31,7 @@ struct CommandEntry {
 struct Registry {
     std::map<std::string, CommandEntry> commands;
     std::map<std::string, Scenario::Value> values;
+    std::map<std::string, Scenario::ValueFamily> families;
     Scenario::PointerHandler pointer;
 };
 
@@ -213,7 +214,12 @@ void registerBuiltins(Registry& r) {
                                   return e.empty() ? needSeconds(s, 1, "TIMEOUT") : e;
                               }};
     r.commands["wait-until"] = {[](C& c) {
-                                    auto v = Scenario::value(c.step.args[0]);
+                                    std::string error;
+                                    auto v = Scenario::value(c.step.args[0], error);
+                                    if (!error.empty()) {
+                                        c.failure = error;
+                                        return R::Fail;
+                                    }
                                     bool met = v && Scenario::compare(*v, c.step.args[1], c.step.args[2]);
                                     return waitFor(c, met, argNumber(c.step, 3, 30),
                                                    c.step.args[0] + " " + c.step.args[1] + " " + c.step.args[2] +
@@ -365,7 +371,12 @@ void registerBuiltins(Registry& r) {
                                    for (const auto& l : Log::recent(static_cast<std::size_t>(std::max(0, n))))
                                        say("log: " + l.text);
                                } else {
-                                   auto v = Scenario::value(a[0]);
+                                   std::string error;
+                                   auto v = Scenario::value(a[0], error);
+                                   if (!error.empty()) {
+                                       c.failure = error;
+                                       return R::Fail;
+                                   }
                                    say(a[0] + " = " + (v ? *v : std::string("none")));
                                }
                                return R::Done;
@@ -404,7 +415,12 @@ void registerBuiltins(Registry& r) {
                                     c.failure = "setting " + a[1] + " is " + settingText(a[1]) + ", expected " + a[2] + " " + a[3];
                                     return R::Fail;
                                 }
-                                auto v = Scenario::value(a[0]);
+                                std::string error;
+                                auto v = Scenario::value(a[0], error);
+                                if (!error.empty()) {
+                                    c.failure = error;
+                                    return R::Fail;
+                                }
                                 if (v && Scenario::compare(*v, a[1], a[2])) return R::Done;
                                 c.failure = a[0] + " is " + (v ? *v : std::string("none")) + ", expected " + a[1] + " " + a[2];
                                 return R::Fail;
@@ -612,7 +628,16 @@ bool Scenario::hasCommand(const std::string& name) { return reg().commands.count
 
 void Scenario::addValue(const std::string& name, Value value) { reg().values[name] = std::move(value); }
 
+void Scenario::addValueFamily(const std::string& name, ValueFamily family) {
+    reg().families[name] = std::move(family);
+}
+
 std::optional<std::string> Scenario::value(const std::string& name) {
+    std::string ignored;
+    return value(name, ignored);
+}
+
+std::optional<std::string> Scenario::value(const std::string& name, std::string& error) {
     // Values of a named object or setting: "position:Car", "euler:Car", "active:Car", "setting:money".
     if (auto colon = name.find(':'); colon != std::string::npos) {
         std::string kind = name.substr(0, colon), arg = name.substr(colon + 1);
@@ -623,6 +648,7 @@ std::optional<std::string> Scenario::value(const std::string& name) {
             if (!o) return std::nullopt;
             return toString(kind == "position" ? o->position() : o->eulerAngles());
         }
+        if (auto f = reg().families.find(kind); f != reg().families.end()) return f->second(arg, error);
     }
     auto it = reg().values.find(name);
     if (it == reg().values.end()) return std::nullopt;

@@ -62,7 +62,13 @@ public:
     static bool hasCommand(const std::string& name);
     // Named values for print, expect and wait-until ("car.speed", "pages" ...).
     static void addValue(const std::string& name, Value value);
+    // Values with an argument, "NAME:ARG" ("car.value:_suspension"): the family named
+    // NAME answers for ARG. A family that cannot answer sets error (print, expect and
+    // wait-until then fail with it) or answers none.
+    using ValueFamily = std::function<std::optional<std::string>(const std::string& arg, std::string& error)>;
+    static void addValueFamily(const std::string& name, ValueFamily family);
     static std::optional<std::string> value(const std::string& name);
+    static std::optional<std::string> value(const std::string& name, std::string& error);
     static std::vector<std::string> valueNames();
     // How press and hold reach an on-screen object: down (true) or up (false) on the
     // object named; false when there is no such object. The default sends pointer

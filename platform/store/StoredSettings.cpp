@@ -56,6 +56,8 @@ struct State {
     sqlite3_stmt* removeAll = nullptr;
     std::string path;
     std::map<std::string, Value, std::less<>> values;
+    int batches = 0;            // Batch objects alive
+    bool inTransaction = false; // a batch's transaction is open on db
 };
 
 State& state() {
@@ -642,8 +644,40 @@ bool StoredSettings::open(const std::string& path) {
     return true;
 }
 
+namespace {
+
+void endBatchTransaction() {
+    State& s = state();
+    if (!s.inTransaction) return;
+    s.inTransaction = false;
+    if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        logWriteFailure("a batch of changes", "");
+        sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace
+
+StoredSettings::Batch::Batch() {
+    State& s = state();
+    if (s.batches++ > 0 || !s.db || s.inTransaction) return;
+    if (sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK)
+        s.inTransaction = true;
+    else
+        Log::warning(std::string("Stored settings: a batch could not begin (") + sqlite3_errmsg(s.db) +
+                     "); its writes are committed one by one");
+}
+
+StoredSettings::Batch::~Batch() {
+    State& s = state();
+    if (--s.batches > 0) return;
+    s.batches = 0;
+    endBatchTransaction();
+}
+
 void StoredSettings::close() {
     State& s = state();
+    endBatchTransaction();
     sqlite3_finalize(s.upsert);
     sqlite3_finalize(s.remove);
     sqlite3_finalize(s.removeAll);

@@ -4,7 +4,9 @@
 //
 // - Until open() is called (and again after close()) the store lives in memory
 //   only: reads and writes work, nothing reaches a file.
-// - Every write is committed to the file before it returns, one key at a time.
+// - Every write is committed to the file before it returns, one key at a time;
+//   the writes made while a Batch lives are committed together when the last Batch
+//   ends (one change of several keys costs one commit, and a kill keeps all or none).
 //   The file runs in WAL journal mode with synchronous=NORMAL, so a write that has
 //   returned survives the process being killed at any moment.
 // - Reads are served from an in-memory copy loaded at open(); a cached read of an
@@ -62,6 +64,17 @@ public:
     // The stored value as text with its type: "int 75000", "float 0.5",
     // "string Vudiz"; empty when the key is absent.
     static std::optional<std::string> describe(std::string_view key);
+
+    // Groups the writes made while it lives into one commit, made when the outermost
+    // Batch ends (or the store closes). Reads see every write at once, as always. A
+    // commit that fails is logged and rolled back; the values stay in memory.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 };
 
 } // namespace Tolvane::Platform

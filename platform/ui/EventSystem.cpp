@@ -421,7 +421,7 @@ void EventSystem::beginFrame() {
     // Fingers that vanished without ending are released without a click.
     std::vector<int> gone;
     for (const auto& p : pointers_) {
-        if (p.id == kMousePointer || p.id == kScenarioPointer || !p.down) continue;
+        if (p.id == kMousePointer || p.id == kScenarioPointer || p.id == kNavigationPointer || !p.down) continue;
         bool present = std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == p.id; });
         if (!present) gone.push_back(p.id);
     }
@@ -437,6 +437,7 @@ void EventSystem::beginFrame() {
         pointerMove(kMousePointer, m);
     if (Input::getMouseButtonUp(0)) pointerUp(kMousePointer, m, true);
     lastMouse_ = m;
+    navigation_.step(*this);
 }
 
 // ---------------------------------------------------------------- scenarios

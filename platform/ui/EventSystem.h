@@ -25,6 +25,10 @@
 // appears. It answers the scenario's `press` and `hold`: the press lands at the
 // centre of the named widget as a finger would; an object that cannot be hit there
 // receives the events directly.
+//
+// After the pointers it runs the focus navigation of screens that ask for it
+// (FocusNavigation.h): a game controller or the keys move a visible focus between the
+// controls and press them.
 
 #include <cstdint>
 #include <string>
@@ -34,6 +38,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/PointerEvents.h"
+#include "platform/ui/FocusNavigation.h"
 #include "platform/ui/RectTransform.h"
 
 namespace Tolvane::Platform {
@@ -49,6 +54,7 @@ class EventSystem final : public EngineSystem {
 public:
     static constexpr int kMousePointer = -1;
     static constexpr int kScenarioPointer = 100;
+    static constexpr int kNavigationPointer = 101; // presses of the focus navigation
 
     static EventSystem& current();
     // Adds the system to the running engine (once per engine).
@@ -89,6 +95,9 @@ public:
 
     float dragThreshold = 10.0f;
 
+    // The focus navigation of the controller and the keys (FocusNavigation.h).
+    FocusNavigator& navigation() { return navigation_; }
+
 private:
     struct Affine {
         float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
@@ -125,6 +134,7 @@ private:
     Ref<GameObject> selected_;
     Ref<GameObject> scenarioDirect_; // a scenario press delivered without hit-testing
     Vector2 lastMouse_;
+    FocusNavigator navigation_;
 };
 
 } // namespace Tolvane::Platform

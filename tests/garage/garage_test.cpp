@@ -14,6 +14,7 @@
 #include "core/WorldManager.h"
 #include "garage/ChooseCharacter.h"
 #include "garage/Garage.h"
+#include "garage/GarageScenario.h"
 #include "input/InputManager.h"
 #include "input/test.h"
 #include "modes/traffic/TrafficPageScript.h"
@@ -25,8 +26,10 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderComponents.h"
+#include "platform/runner/Scenario.h"
 #include "platform/store/StoredSettings.h"
 #include "platform/ui/Graphic.h"
+#include "platform/ui/EventSystem.h"
 #include "platform/ui/Selectable.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
@@ -223,6 +226,73 @@ TEST_F(GarageTest, ACarIsBoughtWithExactlyItsPriceAndOneLessChangesNothing) {
     }
 }
 
+// "car.value:SUFFIX" reads the stored value of the car on the stand under that car's
+// own prefix; a key the car does not have fails the scenario's step, naming the key.
+TEST_F(GarageTest, TheCarValueReadsTheShownCarsOwnKeysAndAMissingKeyFailsTheStepNamingIt) {
+    registerGarageScenario();
+    StoredSettings::setFloat("X5_tc", 0.3f);
+    StoredSettings::setInt("X5_disk_index", 4);
+    StoredSettings::setFloat("BMW3_tc", 0.75f);
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("none")) << "no car is shown yet";
+
+    PlayerModel::instance().selectedCarIndexInMenu(Cars::X5);
+    openGarage();
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("0.3"));
+    EXPECT_EQ(Scenario::value("car.value:_disk_index"), std::optional<std::string>("4"));
+    home->onRightButtonClick();
+    frames(1);
+    ASSERT_EQ(garage->currentCar()->name(), "BMW3");
+    EXPECT_EQ(Scenario::value("car.value:_tc"), std::optional<std::string>("0.75")) << "the next car's own key";
+
+    std::string error;
+    auto scenario = Scenario::parse("expect car.value:_tc == 0.75\nexpect car.value:_notAKey == 1\n", "kept.txt", error);
+    ASSERT_TRUE(scenario) << error;
+    EXPECT_EQ(scenario->tick(), Scenario::Status::Failed);
+    EXPECT_EQ(scenario->failure(), "kept.txt:2: expect: the car BMW3 has no stored value under \"BMW3_notAKey\"");
+}
+
+// The garage's pages with a game controller: the shoulders browse the cars, the D-pad
+// shows a focus on the open page's buttons and A presses the focused one, B goes back.
+TEST_F(GarageTest, AGameControllerBrowsesTheCarsPressesTheFocusedButtonAndGoesBack) {
+    PlayerModel::instance().selectedCarIndexInMenu(Cars::X5);
+    openGarage();
+    ASSERT_GT(framesUntil([&] { return home->isVisible(); }, 60), 0);
+    auto pad = [&](GamepadButton b) {
+        Input::gamepadButtonEvent(b, true);
+        frames(1);
+        Input::gamepadButtonEvent(b, false);
+        frames(2);
+    };
+    auto key = [&](KeyCode k) {
+        Input::keyEvent(k, true);
+        frames(1);
+        Input::keyEvent(k, false);
+        frames(2);
+    };
+    pad(GamepadButton::RightShoulder);
+    ASSERT_NE(garage->currentCar(), nullptr);
+    EXPECT_EQ(garage->currentCar()->name(), "BMW3") << "the next car round the ring";
+    pad(GamepadButton::LeftShoulder);
+    EXPECT_EQ(garage->currentCar()->name(), "X5");
+
+    FocusNavigator& nav = EventSystem::current().navigation();
+    key(KeyCode::DownArrow); // the D-pad: the focus shows on a button of the home page
+    ASSERT_NE(nav.focused(), nullptr);
+    EXPECT_TRUE(nav.focused()->isChildOf(&home->gameObject())) << nav.focused()->name();
+    // Up to the top row and right along it until the settings button has the focus.
+    for (int i = 0; i < 4; ++i) key(KeyCode::UpArrow);
+    for (int i = 0; i < 6 && nav.focused()->name() != "Settings_Button"; ++i) key(KeyCode::RightArrow);
+    ASSERT_EQ(nav.focused()->name(), "Settings_Button");
+    pad(GamepadButton::A);
+    frames(2);
+    auto* settings = menu->pageEngine->getPage<UI::SettingsPageScript>();
+    ASSERT_TRUE(settings->isVisible()) << "A pressed the focused button";
+    key(KeyCode::Escape); // B
+    frames(2);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_TRUE(home->isVisible()) << "B pressed the settings page's back button";
+}
+
 TEST_F(GarageTest, TheOrbitHoldsTheVerticalAngleBetweenItsLimitsAndKeepsItsDistance) {
     openGarage();
     CameraController* cam = CameraController::Instance();
@@ -282,25 +352,32 @@ TEST_F(GarageTest, TwoGlidesToTheWheelViewpointBothEndThereAndDefaultGivesTheCam
     EXPECT_EQ(cam->state(), "follow");
 }
 
+// The garage's own customize items: a tyre rack's wheel and a paint stand's can on
+// the items' layer, each turned away from the camera; a tap counts only when the
+// pointer goes down and up on the same item.
 TEST_F(GarageTest, ATapCountsOnlyWhenThePointerGoesDownAndUpOnTheSameCustomizeItem) {
     openGarage();
     frames(120); // the follow camera settles
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     garage->setCharater(false); // the camera stays put from here on
-    auto item = [&](const char* name, Vector2 screen) {
-        Camera::Ray ray = cam->screenPointToRay(screen);
-        GameObject* o = GameObject::create(name);
-        o->layer(kGarageItemsLayer);
-        o->position(ray.origin + ray.direction * 4.0f);
-        o->addComponent<BoxCollider>()->size = {0.5f, 0.5f, 0.5f};
-        o->addComponent<CustomizeItemScript>();
-        return o;
-    };
-    const Vector2 a{300, 360}, b{980, 360};
-    item("Paintcustomize", a);
-    item("Wheelcustomize", b);
     frames(2);
+    GameObject* paint = Worlds::find("Paint_customize");
+    GameObject* wheels = Worlds::find("Wheels_customize");
+    ASSERT_TRUE(paint && wheels);
+    for (GameObject* item : {paint, wheels}) {
+        SCOPED_TRACE(item->name());
+        EXPECT_EQ(item->layer(), kGarageItemsLayer);
+        EXPECT_NE(item->getComponent<CustomizeItemScript>(), nullptr);
+        const Vector3 away = (item->position() - cam->gameObject().position()).normalized();
+        EXPECT_GT(Vector3::dot(item->forward(), away), 0.999f) << "the item faces away from the camera";
+    }
+    auto onScreen = [&](GameObject* o) {
+        Vector3 p = cam->worldToScreenPoint(o->position());
+        EXPECT_GT(p.z, 0) << o->name() << " is in front of the camera";
+        return Vector2{p.x, p.y};
+    };
+    const Vector2 a = onScreen(paint), b = onScreen(wheels);
     auto tap = [&](Vector2 down, Vector2 up) {
         Input::mouseMoved(down);
         Input::mouseButtonEvent(0, true);
@@ -310,17 +387,26 @@ TEST_F(GarageTest, ATapCountsOnlyWhenThePointerGoesDownAndUpOnTheSameCustomizeIt
         frames(1);
     };
     CameraController* controller = CameraController::Instance();
-    tap(a, b);
-    EXPECT_EQ(controller->customizeMenuName, "NONE");
-    EXPECT_FALSE(GameManager::instance().blockRaycast) << "no item took a tap";
-    tap(b, {640, 700});
-    EXPECT_EQ(controller->customizeMenuName, "NONE");
-    EXPECT_FALSE(GameManager::instance().blockRaycast);
+    struct Case {
+        const char* what;
+        Vector2 down, up;
+    };
+    for (const Case& c : {Case{"paint, then the wheels", a, b}, Case{"the wheels, then the paint", b, a},
+                          Case{"the wheels, then empty floor", b, {640, 700}}}) {
+        SCOPED_TRACE(c.what);
+        controller->customizeMenuName.clear();
+        tap(c.down, c.up);
+        EXPECT_EQ(controller->customizeMenuName, "NONE");
+        frames(1);
+        EXPECT_FALSE(GameManager::instance().blockRaycast) << "no item took a tap";
+        EXPECT_FALSE(InputManager::getTouchBool("Paint_customize") || InputManager::getTouchBool("Wheels_customize"));
+    }
     controller->target(nullptr);
     tap(a, a);
+    EXPECT_EQ(controller->customizeMenuName, "Paint_customize");
     frames(1);
     EXPECT_TRUE(GameManager::instance().blockRaycast) << "the item under the tap took it";
-    EXPECT_FALSE(InputManager::getTouchBool("Paintcustomize")) << "and consumed it";
+    EXPECT_FALSE(InputManager::getTouchBool("Paint_customize")) << "and consumed it";
     EXPECT_EQ(controller->target(), garage->currentCar());
 }
 

@@ -458,3 +458,42 @@ INSTANTIATE_TEST_SUITE_P(Store, StoreCompanionTest, ::testing::Values("-wal", "-
                          [](const auto& info) { return std::string(info.param + 1); });
 
 } // namespace
+
+namespace Tolvane::Testing {
+namespace {
+
+// Writes made while a batch lives are read back at once, reach the file together when
+// the outermost batch ends, and a close in the middle of a batch commits them.
+TEST_F(StoreFileTest, ABatchCommitsItsWritesTogetherWhenTheOutermostBatchEnds) {
+    const std::string path = storePath();
+    ASSERT_TRUE(StoredSettings::open(path));
+    auto inFile = [&] { return rawCount(path, "SELECT count(*) FROM settings WHERE key LIKE 'BMW3_bodyColor_%'"); };
+    {
+        StoredSettings::Batch outer;
+        StoredSettings::setFloat("BMW3_bodyColor_R", 0.25f);
+        {
+            StoredSettings::Batch inner;
+            StoredSettings::setFloat("BMW3_bodyColor_G", 0.5f);
+        }
+        StoredSettings::setFloat("BMW3_bodyColor_B", 0.75f);
+        EXPECT_FLOAT_EQ(StoredSettings::getFloat("BMW3_bodyColor_G"), 0.5f) << "reads see the batch's writes";
+        EXPECT_EQ(inFile(), 0) << "nothing reaches the file before the outermost batch ends";
+    }
+    EXPECT_EQ(inFile(), 3);
+    StoredSettings::setFloat("BMW3_bodyColor_A", 1.0f);
+    EXPECT_EQ(inFile(), 4) << "after the batch every write commits on its own again";
+
+    {
+        StoredSettings::Batch open;
+        StoredSettings::setInt("BMW3_disk_index", 7);
+        StoredSettings::close();
+    }
+    ASSERT_TRUE(StoredSettings::open(path));
+    EXPECT_EQ(StoredSettings::getInt("BMW3_disk_index"), 7) << "the close committed the open batch";
+    StoredSettings::setInt("BMW3_disk_index", 8);
+    EXPECT_EQ(rawCount(path, "SELECT value FROM settings WHERE key = 'BMW3_disk_index'"), 8)
+        << "a batch that outlived its store leaves the next one committing each write";
+}
+
+} // namespace
+} // namespace Tolvane::Testing
