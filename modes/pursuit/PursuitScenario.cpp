@@ -3,7 +3,9 @@
 // the world) and "pursuit.chasing" (how many of them are within 60 m of the player);
 // the command "pursuit-pickup" puts the player's car on the nearest repair item, as a
 // player who drove there (the item's trigger does the rest); "pursuit-fall" throws the
-// car off the world and "pursuit.onRoad" tells when it stands on the road again.
+// car off the world and "pursuit.onRoad" tells when it stands on the road again;
+// "pursuit-health N" sets the run's health (a test lever, like setting the money: the
+// kept scenario uses it so that its steps do not hang on how the police's rams fall).
 #include <cstdio>
 #include "modes/pursuit/PursuitScenario.h"
 
@@ -12,6 +14,7 @@
 
 #include "core/GameManager.h"
 #include "modes/pursuit/PolicePursuitManager.h"
+#include "modes/pursuit/PursuitLevelInfoScript.h"
 #include "platform/engine/World.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -102,9 +105,25 @@ bool registerPursuitValues() {
             return R::Done;
         },
         [](const Scenario::Step& s) -> std::string { return s.args.empty() ? std::string() : "usage: pursuit-fall"; });
+    Scenario::addCommand(
+        "pursuit-health",
+        [](C& c) {
+            PolicePursuitManager::Instance().carHealth = std::stof(c.step.args[0]);
+            for (auto* panel : Platform::Worlds::findObjectsOfType<PursuitLevelInfoScript>()) panel->updateHealthBar();
+            return R::Done;
+        },
+        [](const Scenario::Step& s) -> std::string {
+            if (s.args.size() != 1) return "usage: pursuit-health HEALTH";
+            try {
+                std::size_t used = 0;
+                const float h = std::stof(s.args[0], &used);
+                if (used == s.args[0].size() && h >= 0 && h <= 100) return "";
+            } catch (const std::exception&) {
+            }
+            return "pursuit-health: HEALTH is a number from 0 to 100";
+        });
     return true;
 }
-
 
 } // namespace
 
