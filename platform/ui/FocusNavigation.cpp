@@ -58,6 +58,8 @@ Vector2 pushed(Vector2 stick, Vector2 stickBefore) {
 void GamepadNavigation::visitFields(FieldVisitor& v) {
     v.field("previousButton", previousButton);
     v.field("nextButton", nextButton);
+    v.field("backButton", backButton);
+    v.field("navigate", navigate);
     v.field("focusColor", focusColor);
 }
 
@@ -133,9 +135,22 @@ void FocusNavigator::step(EventSystem& events) {
     if (dir.x == 0 && dir.y == 0 && !submit && !back && !previous && !next) return;
     if (editingText()) return;
 
-    std::vector<Selectable*> controls;
+    auto styleOf = [](Selectable* s) { return s->gameObject().getComponentInParent<GamepadNavigation>(); };
+    std::vector<Selectable*> controls, backOnly;
     for (Selectable* s : Worlds::findObjectsOfType<Selectable>())
-        if (usable(events, *s)) controls.push_back(s);
+        if (usable(events, *s)) (styleOf(s)->navigate ? controls : backOnly).push_back(s);
+    if (back) {
+        // A navigated page's back control first, then one reached only by Escape.
+        for (const auto* list : {&controls, &backOnly})
+            for (Selectable* s : *list) {
+                const std::string& name = s->gameObject().name();
+                if (list == &backOnly || isBack(name) || name == styleOf(s)->backButton) {
+                    press(events, &s->gameObject());
+                    return;
+                }
+            }
+        return;
+    }
     if (controls.empty()) return;
     auto find = [&](const std::string& name) -> Selectable* {
         if (name.empty()) return nullptr;
@@ -148,17 +163,12 @@ void FocusNavigator::step(EventSystem& events) {
         if (&s->gameObject() == focused()) current = s;
     if (!current && frame_) frame_->setActive(false); // the focused control went away
 
-    if (back || previous || next) {
+    if (previous || next) {
+        // The names come from the navigation components of the usable controls.
         Selectable* target = nullptr;
-        if (back) {
-            for (Selectable* s : controls)
-                if (isBack(s->gameObject().name())) target = s;
-        } else {
-            // The names come from the navigation components of the usable controls.
-            for (Selectable* s : controls) {
-                const auto* n = s->gameObject().getComponentInParent<GamepadNavigation>();
-                if (Selectable* named = find(previous ? n->previousButton : n->nextButton)) target = named;
-            }
+        for (Selectable* s : controls) {
+            const auto* n = styleOf(s);
+            if (Selectable* named = find(previous ? n->previousButton : n->nextButton)) target = named;
         }
         if (target) press(events, &target->gameObject());
         return;

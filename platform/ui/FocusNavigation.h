@@ -14,6 +14,10 @@
 //   named "Back", "Back_Button" or ending in "_Back".
 // - The shoulder buttons press the controls named by the component's previousButton
 //   and nextButton, when they are usable.
+// - A component's backButton names one more control Escape presses (a pause panel's
+//   "Continue"); the controls of a component with navigate off are pressed only by
+//   Escape, never reached by the arrows or A (the driving screen's pause button: the
+//   D-pad steers there). A back control of a navigated page wins over those.
 // Usable: an interactable control that is the topmost widget at its own centre, so a
 // dialog over a page hides the page's controls. Nothing happens while an input field
 // is being edited.
@@ -32,6 +36,8 @@ class Selectable;
 class GamepadNavigation : public Component {
 public:
     std::string previousButton, nextButton; // pressed by the left and right shoulder
+    std::string backButton;                  // pressed by Escape, besides the "Back" names
+    bool navigate = true;                    // the arrows and A reach its controls
     Color focusColor{1.0f, 0.78f, 0.2f, 1.0f};
 
     void visitFields(FieldVisitor& v) override;

@@ -156,5 +156,46 @@ TEST_F(FocusNavigationTest, OnlyTheTopmostUsableControlsOfNavigableScreensTakeTh
     EXPECT_EQ(focused(), "none");
 }
 
+TEST_F(FocusNavigationTest, EscapeReachesAPauseButtonTheArrowsDoNotAndThenThePanelsContinue) {
+    // A driving screen: its pause button is reached only by Escape (the D-pad steers),
+    // and a pause panel shows over it while paused.
+    GameObject::destroy(canvas);
+    GameObject* driving = makeCanvas("Driving");
+    GameObject* pause = makeImage(driving, "Pause", {-400, 200}, {80, 70});
+    pause->addComponent<GamepadNavigation>()->navigate = false;
+    Button* pauseButton = pause->addComponent<Button>();
+    makeImage(driving, "Lights", {0, 200}, {80, 70})->addComponent<Button>();
+    GameObject* panel = makeCanvas("PausePanel", 5);
+    panel->addComponent<GamepadNavigation>()->backButton = "Continue";
+    makeImage(panel, "Shade", {0, 0}, {2000, 2000});
+    Button* cont = makeImage(panel, "Continue", {-150, -200}, {200, 60})->addComponent<Button>();
+    makeImage(panel, "Garage", {150, -200}, {200, 60})->addComponent<Button>();
+    panel->setActive(false);
+    subscriptions.push_back(pauseButton->onClick.add([&] {
+        ++clicks["Pause"];
+        panel->setActive(true);
+    }));
+    subscriptions.push_back(cont->onClick.add([&] {
+        ++clicks["Continue"];
+        panel->setActive(false);
+    }));
+    frames(1);
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    button(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(focused(), "none") << "while driving the arrows and A reach no button";
+    EXPECT_TRUE(clicks.empty());
+    button(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Pause", 1}}));
+    ASSERT_TRUE(panel->activeSelf());
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(focused(), "Continue") << "the panel's controls are navigated";
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(focused(), "Garage");
+    button(SDL_CONTROLLER_BUTTON_B);
+    EXPECT_EQ(clicks, (std::map<std::string, int>{{"Pause", 1}, {"Continue", 1}}))
+        << "Escape on the panel continues, it does not pause again";
+    EXPECT_FALSE(panel->activeSelf());
+}
+
 } // namespace
 } // namespace Tolvane::Testing
