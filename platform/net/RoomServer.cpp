@@ -154,6 +154,7 @@ struct RoomServer::Impl {
     std::uint32_t nextConnId = 1;
     std::uint64_t roomCounter = 0;
     std::uint64_t lastSweepMs = 0;
+    std::uint64_t lastConnSweepMs = 0;
     std::unordered_map<std::uint32_t, std::unique_ptr<Conn>> conns;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::vector<Room*>> lobbies;
@@ -1201,9 +1202,22 @@ struct RoomServer::Impl {
         std::uint64_t now = nowMs();
         if (!force && now - lastSweepMs < 20) return;
         lastSweepMs = now;
-        std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
-        for (Room* r : timed) expire(r, now);
+        if (!timedRooms.empty()) {
+            std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
+            for (Room* r : timed) expire(r, now);
+        }
         giveBackMemory(now);
+        sweepConnections(now, force);
+        sweepHandshakes(now);
+        closeOffline();
+    }
+
+    // Clients that went silent or never said hello. Their limits are seconds, so a
+    // tenth of a second is precise enough; visiting every client at each 20 ms sweep
+    // showed as about a sixth of the busy server thread's own time in a profile.
+    void sweepConnections(std::uint64_t now, bool force) {
+        if (!force && now - lastConnSweepMs < 100) return;
+        lastConnSweepMs = now;
         std::vector<Conn*> idle, silent;
         for (auto& [id, c] : conns) {
             if (c->closing) continue;
@@ -1220,8 +1234,6 @@ struct RoomServer::Impl {
             statKicked.fetch_add(1, std::memory_order_relaxed);
             drop(c, DisconnectCause::ProtocolViolation);
         }
-        sweepHandshakes(now);
-        closeOffline();
     }
 
     // Peers whose handshake does not finish (a half-open flood) are reset after
