@@ -133,7 +133,7 @@ bool roundedValue(const Value& written, bool compact, const Value& got) {
     }
 }
 
-// What the sending client lets go out (MultiplayerClient::sendStreams).
+// What the sending client lets go out (MultiplayerClient::serializeViews).
 bool sendable(const NetStream& stream, const std::vector<std::uint8_t>& record) {
     return unsendableRecord(stream, record) == nullptr;
 }
