@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets with clang (in build-fuzz/) and runs each over its
 # seed corpus for a bounded time:
 #   fuzz/run-fuzz.sh [SECONDS for the server target, default 60]
-# The decoder target gets a quarter of that. New inputs go to a scratch folder
+# The decoder and the stream targets get a quarter of that each. New inputs go to a scratch folder
 # (the committed seeds stay as they are); a finding is written to
 # build-fuzz/findings/ and the script fails.
 set -euo pipefail
@@ -14,7 +14,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 jobs=${FUZZ_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_FUZZ=ON -DTOLVANE_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$jobs" --target fuzz_server fuzz_decoder
+cmake --build build-fuzz -j"$jobs" --target fuzz_server fuzz_decoder fuzz_stream
 bin=build-fuzz/bin
 findings=build-fuzz/findings
 scratch=$(mktemp -d)
@@ -29,4 +29,5 @@ run() { # target corpus seconds
 }
 run fuzz_server fuzz/corpus-server "$seconds"
 run fuzz_decoder fuzz/corpus $(( (seconds + 3) / 4 ))
+run fuzz_stream fuzz/corpus-stream $(( (seconds + 3) / 4 ))
 echo "run-fuzz: no findings"

@@ -1,7 +1,8 @@
 // Server memory per connected idle client: the tolvane-rooms program, started
 // afresh (fork and exec) for every repetition, 600 clients in rooms of six with the
 // car properties the game publishes, nothing else going on. Measured as the growth
-// of the server process's resident memory, divided by the number of clients.
+// of the server process's resident memory once it holds still, divided by the
+// number of clients.
 // Target: at most 5 KB per client.
 
 #include "platform/base/Log.h"
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -163,12 +165,29 @@ static void BM_ServerMemoryPerIdleClient(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         bool ok = settled();
-        // Idle for a moment (pings only), then measure.
-        auto idleUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-        while (std::chrono::steady_clock::now() < idleUntil) {
+        // Idle (pings only) until the resident size holds still, then measure: the
+        // heap gives back what the set-up burst freed over the first few hundred
+        // milliseconds of quiet, and a figure taken while it still falls depends on
+        // the moment. Settled: at least a second idle and no more than 16 KB of change
+        // over the last half second (at most 6 s). The peak of the idle spell is
+        // reported too.
+        const auto idleStart = std::chrono::steady_clock::now();
+        std::vector<long> samples;
+        long idlePeak = 0;
+        for (int sweep = 1;; ++sweep) {
             for (auto& c : clients) c->client.service();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (sweep % 20) continue; // about every 100 ms
+            samples.push_back(residentKb(pid));
+            idlePeak = std::max(idlePeak, samples.back());
+            const auto idle = std::chrono::steady_clock::now() - idleStart;
+            if (idle > std::chrono::seconds(6)) break;
+            if (idle < std::chrono::seconds(1) || samples.size() < 6) continue;
+            const auto last = samples.end() - 6;
+            if (*std::max_element(last, samples.end()) - *std::min_element(last, samples.end()) <= 16) break;
         }
+        const double idleMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - idleStart).count();
         long after = residentKb(pid);
         clients.clear();
         if (!ok) {
@@ -179,6 +198,8 @@ static void BM_ServerMemoryPerIdleClient(benchmark::State& state) {
         state.counters["clients"] = clientsCount;
         state.counters["server_rss_before_kb"] = static_cast<double>(before);
         state.counters["server_rss_after_kb"] = static_cast<double>(after);
+        state.counters["server_rss_idle_peak_kb"] = static_cast<double>(idlePeak);
+        state.counters["idle_ms_to_settle"] = idleMs;
         state.counters["bytes_per_client"] = perClient;
         state.counters["enet_peer_slot_bytes"] = static_cast<double>(sizeof(ENetPeer));
         // ENet's peer slots are allocated when the server starts: each client's slot counts too.

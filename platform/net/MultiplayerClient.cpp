@@ -1002,8 +1002,8 @@ void MultiplayerClient::serializeViews() {
         // A keyframe at least every half second, so a reader that lost one is whole again soon.
         v.streamOut.setKeyframeInterval(std::max(1, settings_.serializationRate / 2));
         v.streamOut.encode(stream, rec);
-        if (stream.count() > kMaxRecordValues || rec.size() > kMaxRecordBytes) {
-            Log::warning("net: the stream of view " + std::to_string(id) + " is too large (" +
+        if (const char* why = unsendableRecord(stream, rec)) {
+            Log::warning("net: the stream of view " + std::to_string(id) + " is not sent: " + why + " (" +
                          std::to_string(stream.count()) + " values, " + std::to_string(rec.size()) + " bytes)");
             continue;
         }

@@ -46,6 +46,16 @@ bool validRecord(std::span<const std::uint8_t> bytes) {
     return r.skipValues(kMaxRecordValues, kMaxRecordString) >= 0 && r.atEnd();
 }
 
+const char* unsendableRecord(const NetStream& stream, std::span<const std::uint8_t> record) {
+    if (stream.count() > kMaxRecordValues) return "too many values";
+    if (record.size() > kMaxRecordBytes) return "too long";
+    // A reader (and the server, for a keyframe) refuses a record with a longer string.
+    for (const Value& v : stream.values())
+        if (const std::string* s = v.getIf<std::string>(); s && s->size() > kMaxRecordString)
+            return "a string too long";
+    return nullptr;
+}
+
 // ---- StreamEncoder ----
 
 StreamEncoder::StreamEncoder(int keyframeInterval) {

@@ -42,6 +42,12 @@ bool validRecord(std::span<const std::uint8_t> bytes);
 // Whether the record's first byte marks a keyframe (false for an empty record).
 bool isKeyframe(std::span<const std::uint8_t> bytes);
 
+class NetStream;
+// Why a writer must not send `record`, the encoding of `stream` (too many values,
+// too long, a string over kMaxRecordString that every reader would refuse), or
+// null when it may.
+const char* unsendableRecord(const NetStream& stream, std::span<const std::uint8_t> record);
+
 class NetStream {
 public:
     enum class Mode { Writing, Reading };

@@ -36,9 +36,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The longest a relayed stream record waits in the server for its flush.
-constexpr int kRelayFlushUs = 500;
+constexpr int kRelayFlushUs = 400;
 // The most relayed datagrams that wait for one flush.
-constexpr std::size_t kRelayFlushDatagrams = 320;
+constexpr std::size_t kRelayFlushDatagrams = 160;
 
 template <class... F>
 struct Overloaded : F... {
@@ -154,6 +154,7 @@ struct RoomServer::Impl {
     std::uint32_t nextConnId = 1;
     std::uint64_t roomCounter = 0;
     std::uint64_t lastSweepMs = 0;
+    std::uint64_t lastConnSweepMs = 0;
     std::unordered_map<std::uint32_t, std::unique_ptr<Conn>> conns;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms;
     std::unordered_map<std::string, std::vector<Room*>> lobbies;
@@ -313,7 +314,18 @@ struct RoomServer::Impl {
         outQueue.clear();
         outMessages.clear();
         outBytes.clear();
-        if (outBytes.capacity() > (std::size_t{1} << 20)) std::vector<std::uint8_t>().swap(outBytes); // after a huge pass
+        // The outbox of a big pass (a crowd joining and publishing its cars) is not kept
+        // for good: its size was the burst's, not what a steady pass needs.
+        releaseIfLarge(outQueue, kKeptOutboxBytes);
+        releaseIfLarge(outMessages, kKeptOutboxBytes);
+        releaseIfLarge(outBytes, kKeptOutboxBytes);
+        releaseIfLarge(sharedPackets, kKeptOutboxBytes);
+    }
+
+    static constexpr std::size_t kKeptOutboxBytes = 32 * 1024;
+    template <class T>
+    static void releaseIfLarge(std::vector<T>& v, std::size_t bytes) {
+        if (v.capacity() * sizeof(T) > bytes) std::vector<T>().swap(v);
     }
 
     void sendQueued(Conn* c, std::size_t from, std::size_t to) {
@@ -1135,6 +1147,13 @@ struct RoomServer::Impl {
     // Sends what is queued (and notes, when tracing, how long the relays waited).
     void flush() {
         flushReliable();
+        flushRelays();
+    }
+
+    // Sends what ENet holds (relays, acknowledgements) and leaves the outbox of
+    // reliable messages to the end of the pass, so that a relay sent in the middle of
+    // a burst does not wait for the burst's batches to every client.
+    void flushRelays() {
         if (host) enet_host_flush(host);
         relayPending = false;
         relaysPending = 0;
@@ -1183,9 +1202,22 @@ struct RoomServer::Impl {
         std::uint64_t now = nowMs();
         if (!force && now - lastSweepMs < 20) return;
         lastSweepMs = now;
-        std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
-        for (Room* r : timed) expire(r, now);
+        if (!timedRooms.empty()) {
+            std::vector<Room*> timed(timedRooms.begin(), timedRooms.end());
+            for (Room* r : timed) expire(r, now);
+        }
         giveBackMemory(now);
+        sweepConnections(now, force);
+        sweepHandshakes(now);
+        closeOffline();
+    }
+
+    // Clients that went silent or never said hello. Their limits are seconds, so a
+    // tenth of a second is precise enough; visiting every client at each 20 ms sweep
+    // showed as about a sixth of the busy server thread's own time in a profile.
+    void sweepConnections(std::uint64_t now, bool force) {
+        if (!force && now - lastConnSweepMs < 100) return;
+        lastConnSweepMs = now;
         std::vector<Conn*> idle, silent;
         for (auto& [id, c] : conns) {
             if (c->closing) continue;
@@ -1202,8 +1234,6 @@ struct RoomServer::Impl {
             statKicked.fetch_add(1, std::memory_order_relaxed);
             drop(c, DisconnectCause::ProtocolViolation);
         }
-        sweepHandshakes(now);
-        closeOffline();
     }
 
     // Peers whose handshake does not finish (a half-open flood) are reset after
@@ -1338,11 +1368,13 @@ void RoomServer::service(std::uint32_t timeoutMs) {
         // behind a flush to hundreds of clients.
         if (s.relayPending && (s.relaysPending >= kRelayFlushDatagrams ||
                                Clock::now() - s.relayPendingSince > std::chrono::microseconds(kRelayFlushUs)))
-            s.flush();
+            s.flushRelays();
         if (--budget == 0) break; // the rest stays queued in ENet for the next call
         r = enet_host_check_events(s.host, &ev);
     }
     if (r < 0) Log::warning("tolvane-rooms: socket error while servicing");
+    // The pass's relays go before its batch of reliable messages and the timers' work.
+    if (s.relayPending && !s.outQueue.empty()) s.flushRelays();
     s.timers();
     s.flush();
 }

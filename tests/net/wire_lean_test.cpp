@@ -313,3 +313,40 @@ TEST(StreamWire, ARejoinedWritersChangesAreNotTakenForTheOldOnes) {
 }
 
 } // namespace
+
+// The writer's own check before sending: whatever it lets through, a reader and the
+// server's check of a keyframe take; what it holds back it names. (A keyframe with a
+// string over the reader's limit once went out: every reader dropped it, and the
+// server counted each one as a violation of the sender.)
+TEST(StreamWire, AWriterSendsOnlyRecordsThatEveryReaderTakes) {
+    struct Case {
+        const char* name;
+        ValueList values;
+        const char* refused; // null: sent
+    };
+    const Case cases[] = {
+        {"a string at the limit", {Value(1), Value(std::string(kMaxRecordString, 't'))}, nullptr},
+        {"a string one byte over", {Value(1), Value(std::string(kMaxRecordString + 1, 't'))}, "a string too long"},
+        {"the most values", ValueList(kMaxRecordValues, Value(2)), nullptr},
+        {"a value too many", ValueList(kMaxRecordValues + 1, Value(2)), "too many values"},
+        {"longer than a record", ValueList(5, Value(std::string(kMaxRecordString, 'x'))), "too long"},
+    };
+    for (const auto& c : cases) {
+        NetStream s = NetStream::writer();
+        for (const Value& v : c.values) s.write(v);
+        StreamEncoder e;
+        Bytes rec;
+        e.encode(s, rec);
+        const char* why = unsendableRecord(s, rec);
+        if (c.refused) {
+            EXPECT_STREQ(why, c.refused) << c.name;
+            continue;
+        }
+        EXPECT_EQ(why, nullptr) << c.name << ": " << why;
+        EXPECT_TRUE(validRecord(rec)) << c.name;
+        StreamDecoder d;
+        ValueList got;
+        ASSERT_TRUE(d.decode(1, rec, got)) << c.name << ": " << d.error();
+        EXPECT_EQ(got, c.values) << c.name;
+    }
+}
