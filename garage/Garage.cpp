@@ -232,6 +232,7 @@ void GarageController::awake() {
     ThirdPersonCharacter::placeFeetAt(*character, start->position());
     auto* walker = character->getComponent<ThirdPersonCharacter>();
     if (!walker) walker = character->addComponent<ThirdPersonCharacter>();
+    walker->arrowKeys = false; // the arrows and the D-pad move the menus' focus here
     person = character->addComponent<GaragePlayerScript>();
     CameraController* cam = CameraController::Instance();
     if (ThirdPersonCamera* follow = cam->thirdPersonCamera.get()) {

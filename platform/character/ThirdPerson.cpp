@@ -20,6 +20,7 @@ void ThirdPersonCharacter::visitFields(FieldVisitor& v) {
     v.field("turnSpeed", turnSpeed);
     v.field("gravityMultiplier", gravityMultiplier);
     v.field("useKeyboard", useKeyboard);
+    v.field("arrowKeys", arrowKeys);
     v.field("canMove", canMove);
     v.field("joystick", joystick);
     v.field("cameraTransform", cameraTransform);
@@ -45,7 +46,12 @@ Vector2 ThirdPersonCharacter::moveInput() const {
     Vector2 in;
     const Joystick* stick = joystick ? joystick.get() : Joystick::latest();
     if (stick && stick->isActiveAndEnabled() && stick->isOn()) in = stick->value();
-    if (useKeyboard) in = in + Vector2{Input::getAxis("Horizontal"), Input::getAxis("Vertical")};
+    if (useKeyboard && arrowKeys) {
+        in = in + Vector2{Input::getAxis("Horizontal"), Input::getAxis("Vertical")};
+    } else if (useKeyboard) {
+        auto key = [](KeyCode k) { return Input::getKey(k) ? 1.0f : 0.0f; };
+        in = in + Vector2{key(KeyCode::D) - key(KeyCode::A), key(KeyCode::W) - key(KeyCode::S)} + Input::gamepadStick();
+    }
     const float length = std::sqrt(in.x * in.x + in.y * in.y);
     return length > 1 ? in / length : in;
 }

@@ -37,6 +37,9 @@ public:
     float turnSpeed = 540.0f;     // degrees per second towards the walking direction
     float gravityMultiplier = 1.0f;
     bool useKeyboard = true;
+    // Off: the keys that walk are W, A, S, D only, with a game controller's left stick,
+    // so the arrow keys (and the D-pad) stay free for a menu's focus.
+    bool arrowKeys = true;
     bool canMove = true;          // off: stands (and still falls)
     Ref<Joystick> joystick;       // none: the latest joystick switched on (Joystick::latest)
     Ref<GameObject> cameraTransform;

@@ -37,13 +37,17 @@ Vector2 centreOf(GameObject* o) {
     return r ? r->screenCenter() : Vector2{};
 }
 
-// The direction pushed this frame: the arrow keys (and so the D-pad), or the stick
-// crossing half way; (0, 0) for none.
-Vector2 pushed(Vector2 stick, Vector2 stickBefore) {
+// The direction the arrow keys (and so the D-pad) pushed this frame; (0, 0) for none.
+Vector2 pushedByKeys() {
     if (Input::getKeyDown(KeyCode::LeftArrow)) return {-1, 0};
     if (Input::getKeyDown(KeyCode::RightArrow)) return {1, 0};
     if (Input::getKeyDown(KeyCode::UpArrow)) return {0, 1};
     if (Input::getKeyDown(KeyCode::DownArrow)) return {0, -1};
+    return {};
+}
+
+// The direction of the stick crossing half way this frame; (0, 0) for none.
+Vector2 pushedByStick(Vector2 stick, Vector2 stickBefore) {
     auto crossed = [](float now, float before) { return std::fabs(now) > kStickPush && std::fabs(before) <= kStickPush; };
     if (std::fabs(stick.x) >= std::fabs(stick.y)) {
         if (crossed(stick.x, stickBefore.x)) return {stick.x > 0 ? 1.0f : -1.0f, 0};
@@ -60,6 +64,7 @@ void GamepadNavigation::visitFields(FieldVisitor& v) {
     v.field("nextButton", nextButton);
     v.field("backButton", backButton);
     v.field("navigate", navigate);
+    v.field("useStick", useStick);
     v.field("focusColor", focusColor);
 }
 
@@ -126,7 +131,9 @@ void FocusNavigator::step(EventSystem& events) {
         events.pointerUp(kNavigationPointer, pressAt_, true);
     }
     const Vector2 stick = Input::gamepadStick();
-    const Vector2 dir = pushed(stick, stickBefore_);
+    Vector2 dir = pushedByKeys();
+    const bool fromStick = dir.x == 0 && dir.y == 0;
+    if (fromStick) dir = pushedByStick(stick, stickBefore_);
     stickBefore_ = stick;
     const bool submit = Input::getKeyDown(KeyCode::Return) || Input::getGamepadButtonDown(GamepadButton::A);
     const bool back = Input::getKeyDown(KeyCode::Escape);
@@ -151,6 +158,8 @@ void FocusNavigator::step(EventSystem& events) {
             }
         return;
     }
+    if (fromStick && (dir.x != 0 || dir.y != 0))
+        std::erase_if(controls, [&](Selectable* s) { return !styleOf(s)->useStick; });
     if (controls.empty()) return;
     auto find = [&](const std::string& name) -> Selectable* {
         if (name.empty()) return nullptr;

@@ -4,7 +4,8 @@
 // widgets) carries a GamepadNavigation component. Every frame, after the pointers,
 // the event system runs the navigator:
 // - the arrow keys (the controller's D-pad) or the left stick pushed past half way
-//   move a visible focus frame to the nearest usable control in that direction; the
+//   (unless a component says useStick off: the garage, where the stick walks) move a
+//   visible focus frame to the nearest usable control in that direction; the
 //   first push shows the focus on the selected control, else the one nearest the
 //   screen's centre. On a focused slider left and right move it a tenth of its range.
 // - Return or the controller's A presses the focused control as a finger would (down
@@ -38,6 +39,7 @@ public:
     std::string previousButton, nextButton; // pressed by the left and right shoulder
     std::string backButton;                  // pressed by Escape, besides the "Back" names
     bool navigate = true;                    // the arrows and A reach its controls
+    bool useStick = true;                    // the left stick moves the focus too
     Color focusColor{1.0f, 0.78f, 0.2f, 1.0f};
 
     void visitFields(FieldVisitor& v) override;

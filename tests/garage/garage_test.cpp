@@ -276,7 +276,15 @@ TEST_F(GarageTest, AGameControllerBrowsesTheCarsPressesTheFocusedButtonAndGoesBa
     EXPECT_EQ(garage->currentCar()->name(), "X5");
 
     FocusNavigator& nav = EventSystem::current().navigation();
-    key(KeyCode::DownArrow); // the D-pad: the focus shows on a button of the home page
+    GameObject& driver = garage->person->gameObject();
+    const Vector3 standing = driver.position();
+    // The D-pad, held a moment: the focus shows on a button of the home page, and the
+    // driver stays put (the stick and WASD walk here).
+    Input::keyEvent(KeyCode::DownArrow, true);
+    frames(30);
+    Input::keyEvent(KeyCode::DownArrow, false);
+    frames(2);
+    EXPECT_LT(Vector3::distance(driver.position(), standing), 0.05f) << "the arrows moved the driver";
     ASSERT_NE(nav.focused(), nullptr);
     EXPECT_TRUE(nav.focused()->isChildOf(&home->gameObject())) << nav.focused()->name();
     // Up to the top row and right along it until the settings button has the focus.

@@ -150,5 +150,41 @@ TEST_F(CharacterKit, TheFollowCameraStaysBehindItsTargetWhileEnabledOnly) {
     EXPECT_NEAR(camObject->position().x, 26.0f, 1e-3f) << "switched on, it takes its place again";
 }
 
+TEST_F(CharacterKit, WithoutTheArrowKeysOnlyWasdAndTheControllersStickWalk) {
+    // The garage's driver: the arrows (and a controller's D-pad) belong to the menus.
+    flatGround();
+    ThirdPersonCharacter* ch = character({0, 0.95f, 0});
+    ch->arrowKeys = false;
+    frames(2);
+    struct Case {
+        const char* what;
+        KeyCode key;
+        Vector2 stick;
+        Vector2 expected;
+    } cases[] = {
+        {"left arrow", KeyCode::LeftArrow, {}, {0, 0}},
+        {"up arrow", KeyCode::UpArrow, {}, {0, 0}},
+        {"W", KeyCode::W, {}, {0, 1}},
+        {"D", KeyCode::D, {}, {1, 0}},
+        {"the controller's stick", KeyCode::None, {-0.5f, 0.25f}, {-0.5f, 0.25f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.key != KeyCode::None) Input::keyEvent(c.key, true);
+        Input::gamepadStick(c.stick);
+        frames(1);
+        EXPECT_NEAR(ch->moveInput().x, c.expected.x, 1e-4f);
+        EXPECT_NEAR(ch->moveInput().y, c.expected.y, 1e-4f);
+        if (c.key != KeyCode::None) Input::keyEvent(c.key, false);
+        Input::gamepadStick({});
+        frames(30); // the keyboard axes settle back to rest
+    }
+    ch->arrowKeys = true;
+    Input::keyEvent(KeyCode::LeftArrow, true);
+    run(1.0f, 60);
+    EXPECT_LT(ch->moveInput().x, -0.9f) << "with the arrows on, the left arrow walks";
+    Input::keyEvent(KeyCode::LeftArrow, false);
+}
+
 } // namespace
 } // namespace Tolvane::Testing

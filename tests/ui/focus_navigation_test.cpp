@@ -197,5 +197,19 @@ TEST_F(FocusNavigationTest, EscapeReachesAPauseButtonTheArrowsDoNotAndThenThePan
     EXPECT_FALSE(panel->activeSelf());
 }
 
+TEST_F(FocusNavigationTest, AScreenWithoutTheStickIsNavigatedByTheDPadAlone) {
+    canvas->getComponent<GamepadNavigation>()->useStick = false; // the garage: the stick walks
+    stick(SDL_CONTROLLER_AXIS_LEFTX, 0.9f);
+    stick(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    EXPECT_EQ(focused(), "none") << "the stick shows no focus";
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(focused(), "Play");
+    stick(SDL_CONTROLLER_AXIS_LEFTX, 0.9f);
+    stick(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    EXPECT_EQ(focused(), "Play") << "nor moves it";
+    button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+    EXPECT_EQ(focused(), "Right_Button");
+}
+
 } // namespace
 } // namespace Tolvane::Testing
