@@ -2,7 +2,8 @@
 """Writes the seed corpus of fuzz_server (fuzz/corpus-server/): scripts of steps
 in the format described at the top of fuzz/server_fuzz.cpp. Run it again after
 changing that format."""
-import os
+
+from seeds import write_seeds
 
 # message type numbers of the script (server_fuzz.cpp, message())
 HELLO, PING, JOIN_LOBBY, LEAVE_LOBBY, JOIN_RANDOM, CREATE, JOIN, LEAVE, PROPS, NICK, FLAGS, MASTER, \
@@ -67,11 +68,4 @@ seeds = {
     "no_hello": connect(0) + raw(0, [0xEE]) + clock(20) + raw(0, [0xEE]) + clock(20) + raw(0, [0xEE]) + clock(100),
 }
 
-here = os.path.dirname(os.path.abspath(__file__))
-out = os.path.join(here, "corpus-server")
-os.makedirs(out, exist_ok=True)
-for name, data in seeds.items():
-    assert all(0 <= b < 256 for b in data), name
-    with open(os.path.join(out, name + ".bin"), "wb") as f:
-        f.write(bytes(data))
-print(f"wrote {len(seeds)} seeds to {out}")
+write_seeds("corpus-server", seeds)

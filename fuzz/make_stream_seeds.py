@@ -2,8 +2,9 @@
 """Writes the seed corpus of fuzz_stream (fuzz/corpus-stream/): inputs in the
 format described at the top of fuzz/stream_fuzz.cpp. Run it again after changing
 that format or the vehicle record's order."""
-import os
 import struct
+
+from seeds import write_seeds
 
 RAW, SEND, SET, DAMAGE, LOSE, KEYFRAME, RESET, SHAPE = range(8)
 ONLINE, ARENA, ROBOT = range(3)
@@ -46,11 +47,4 @@ seeds = {
     "keyframe_every_record": car(ARENA, 2) + step(KEYFRAME, 0) + send(4) + lose() + send(2),
 }
 
-here = os.path.dirname(os.path.abspath(__file__))
-out = os.path.join(here, "corpus-stream")
-os.makedirs(out, exist_ok=True)
-for name, data in seeds.items():
-    assert all(0 <= b < 256 for b in data), name
-    with open(os.path.join(out, name + ".bin"), "wb") as f:
-        f.write(bytes(data))
-print(f"wrote {len(seeds)} seeds to {out}")
+write_seeds("corpus-stream", seeds)

@@ -1176,6 +1176,18 @@ void collectTargets(ColliderRec& self, std::vector<Ref<Component>>& out) {
             if (c->isActiveAndEnabled()) out.emplace_back(c.get());
     }
 }
+
+// A list of targetsOf in use for one delivery: given back when the delivery ends,
+// emptied (it holds no references between deliveries) but keeping its room.
+struct TargetsInUse {
+    std::vector<Ref<Component>>& list;
+    std::size_t& depth;
+    ~TargetsInUse() {
+        list.clear();
+        --depth;
+    }
+};
+
 } // namespace
 
 std::vector<Ref<Component>>& PhysicsWorld::targetsOf(ColliderRec& self) {
@@ -1208,14 +1220,7 @@ void PhysicsWorld::deliverCollision(ColliderRec& self, ColliderRec& other, const
         }
     }
     std::vector<Ref<Component>>& targets = targetsOf(self);
-    struct Depth {
-        std::vector<Ref<Component>>& list;
-        std::size_t& d;
-        ~Depth() {
-            list.clear(); // holds no references between deliveries; keeps its room
-            --d;
-        }
-    } depth{targets, targetDepth_};
+    TargetsInUse inUse{targets, targetDepth_};
     for (auto& t : targets) {
         if (!t || !t->isActiveAndEnabled()) continue;
         if (self.dead || other.dead || !other.collider) return;
@@ -1229,14 +1234,7 @@ void PhysicsWorld::deliverCollision(ColliderRec& self, ColliderRec& other, const
 
 void PhysicsWorld::deliverTrigger(ColliderRec& self, ColliderRec& other, int kind) {
     std::vector<Ref<Component>>& targets = targetsOf(self);
-    struct Depth {
-        std::vector<Ref<Component>>& list;
-        std::size_t& d;
-        ~Depth() {
-            list.clear(); // holds no references between deliveries; keeps its room
-            --d;
-        }
-    } depth{targets, targetDepth_};
+    TargetsInUse inUse{targets, targetDepth_};
     Ref<Collider> otherRef(other.collider);
     for (auto& t : targets) {
         if (!t || !t->isActiveAndEnabled() || !otherRef) continue;
