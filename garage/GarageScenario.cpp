@@ -95,8 +95,8 @@ Platform::Scenario::Result pickColour(Platform::Scenario::Context& c) {
     }
     const Platform::Vector2 centre = picker->rect->screenRect().center();
     Platform::PointerEventData drag;
-    drag.position = {centre.x + std::stof(c.step.args[1]) * picker->canvasScale,
-                     centre.y + std::stof(c.step.args[2]) * picker->canvasScale};
+    drag.position = {centre.x + static_cast<float>(Platform::Scenario::numberArg(c.step, 1)) * picker->canvasScale,
+                     centre.y + static_cast<float>(Platform::Scenario::numberArg(c.step, 2)) * picker->canvasScale};
     drag.pressed = &picker->gameObject();
     picker->onDrag(drag);
     return Platform::Scenario::Result::Done;
@@ -104,16 +104,9 @@ Platform::Scenario::Result pickColour(Platform::Scenario::Context& c) {
 
 std::string checkPickColour(const Platform::Scenario::Step& s) {
     if (s.args.size() != 3) return "usage: pick-colour PICKER DX DY";
-    for (std::size_t i = 1; i < 3; ++i) {
-        try {
-            std::size_t used = 0;
-            float v = std::stof(s.args[i], &used);
-            if (used != s.args[i].size() || !std::isfinite(v) || std::fabs(v) > 10000) throw std::invalid_argument("");
-        } catch (const std::exception&) {
-            return "DX and DY must be numbers of canvas units (at most 10000 either way), not \"" + s.args[i] + "\"";
-        }
-    }
-    return {};
+    // Canvas units from the picker's centre, at most 10000 either way.
+    std::string error = Platform::Scenario::checkNumber(s, 1, "DX", -10000, 10000);
+    return error.empty() ? Platform::Scenario::checkNumber(s, 2, "DY", -10000, 10000) : error;
 }
 
 void registerCarValues() {

@@ -108,19 +108,13 @@ bool registerPursuitValues() {
     Scenario::addCommand(
         "pursuit-health",
         [](C& c) {
-            PolicePursuitManager::Instance().carHealth = std::stof(c.step.args[0]);
+            PolicePursuitManager::Instance().carHealth = static_cast<float>(Scenario::numberArg(c.step, 0));
             for (auto* panel : Platform::Worlds::findObjectsOfType<PursuitLevelInfoScript>()) panel->updateHealthBar();
             return R::Done;
         },
         [](const Scenario::Step& s) -> std::string {
             if (s.args.size() != 1) return "usage: pursuit-health HEALTH";
-            try {
-                std::size_t used = 0;
-                const float h = std::stof(s.args[0], &used);
-                if (used == s.args[0].size() && h >= 0 && h <= 100) return "";
-            } catch (const std::exception&) {
-            }
-            return "pursuit-health: HEALTH is a number from 0 to 100";
+            return Scenario::checkNumber(s, 0, "HEALTH", 0, 100);
         });
     return true;
 }

@@ -79,7 +79,7 @@ bool setUpTraffic() {
             for (std::size_t i = 0; i < m->lanes.size(); ++i)
                 if (std::abs(m->lanes[i].x - at.x) < std::abs(m->lanes[static_cast<std::size_t>(lane)].x - at.x))
                     lane = static_cast<int>(i);
-            if (!m->spawnCar(lane, at.z + std::stof(c.step.args[0]), 10)) {
+            if (!m->spawnCar(lane, at.z + static_cast<float>(Scenario::numberArg(c.step, 0)), 10)) {
                 c.failure = "no parked traffic car";
                 return Scenario::Result::Fail;
             }
@@ -87,13 +87,7 @@ bool setUpTraffic() {
         },
         [](const S& s) -> std::string {
             if (s.args.size() != 1) return "usage: traffic-ahead METRES";
-            try {
-                float v = std::stof(s.args[0]);
-                if (v < 5 || v > 1000) return "traffic-ahead: METRES from 5 to 1000";
-            } catch (...) {
-                return "traffic-ahead: METRES is a number";
-            }
-            return {};
+            return Scenario::checkNumber(s, 0, "METRES", 5, 1000);
         });
     return true;
 }

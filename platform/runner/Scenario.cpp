@@ -628,6 +628,14 @@ bool Scenario::hasCommand(const std::string& name) { return reg().commands.count
 
 void Scenario::addValue(const std::string& name, Value value) { reg().values[name] = std::move(value); }
 
+std::string Scenario::checkNumber(const Step& step, std::size_t index, const char* what, double lo, double hi) {
+    return needNumber(step, index, what, lo, hi);
+}
+
+double Scenario::numberArg(const Step& step, std::size_t index, double fallback) {
+    return argNumber(step, index, fallback);
+}
+
 void Scenario::addValueFamily(const std::string& name, ValueFamily family) {
     reg().families[name] = std::move(family);
 }

@@ -5,6 +5,7 @@
 // docs/scenarios.md. A scenario is polled once per frame by the runner.
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,6 +77,14 @@ public:
     using PointerHandler = std::function<bool(const std::string& objectName, bool down)>;
     static void pointerHandler(PointerHandler handler);
     static bool pointer(const std::string& objectName, bool down);
+
+    // For the checkers and commands of the areas: the argument `index` must be a
+    // finite number from lo to hi; empty when it is (or is absent), else the line
+    // naming `what` and the fault. numberArg reads it (fallback when absent or bad).
+    static std::string checkNumber(const Step& step, std::size_t index, const char* what,
+                                   double lo = -std::numeric_limits<double>::max(),
+                                   double hi = std::numeric_limits<double>::max());
+    static double numberArg(const Step& step, std::size_t index, double fallback = 0);
 
     // Compares a value with an expected literal: numbers as numbers, otherwise
     // text (==, !=, contains).

@@ -65,19 +65,12 @@ void registerUiScenario() {
                 c.failure = "no usable slider on an active object named " + c.step.args[0];
                 return Scenario::Result::Fail;
             }
-            slider->value(std::stof(c.step.args[1]));
+            slider->value(static_cast<float>(Scenario::numberArg(c.step, 1)));
             return Scenario::Result::Done;
         },
         [](const Scenario::Step& s) {
             if (s.args.size() != 2) return std::string("usage: slide OBJECT VALUE");
-            try {
-                std::size_t used = 0;
-                float v = std::stof(s.args[1], &used);
-                if (used != s.args[1].size() || !std::isfinite(v)) throw std::invalid_argument("");
-            } catch (const std::exception&) {
-                return "VALUE must be a number, not \"" + s.args[1] + "\"";
-            }
-            return std::string();
+            return Scenario::checkNumber(s, 1, "VALUE");
         });
 }
 
