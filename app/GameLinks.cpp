@@ -113,7 +113,6 @@ void linkGameLayers() {
     links.garageNextCar = [] {
         if (GarageController* garage = GarageController::instance()) garage->setNextCar();
     };
-    links.garagePostProcess = [] { CameraController::Instance()->postProcessing(true); };
     links.garageFollowQuality = [] { CameraController::Instance()->followQuality(); };
     links.garageCharacter = [](bool state) {
         if (GarageController* garage = GarageController::instance()) garage->setCharater(state);

@@ -78,8 +78,7 @@ struct GameLinks {
     std::function<bool()> playerInGarageCircle;                    // false without a garage
     std::function<void()> garageNextCar;
     std::function<void(bool)> garageCharacter;
-    std::function<void()> garagePostProcess; // the garage camera's post-processing on
-    std::function<void()> garageFollowQuality; // ... on at high quality only, off below
+    std::function<void()> garageFollowQuality; // the garage camera's post-processing: on at high quality only
 
     static GameLinks& get() {
         static GameLinks links;

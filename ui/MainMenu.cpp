@@ -99,8 +99,8 @@ void MainMenuManager::update() {
     if (InputManager::getSingleTouchBool("Customize_Button")) {
         SoundEffects::playClick();
         game.blockRaycast = true;
-        if (PlayerModel::instance().quality() == Enums::Quality::High)
-            callLink(GameLinks::get().garagePostProcess, "garagePostProcess");
+        // On at high quality (off below, as it already is).
+        callLink(GameLinks::get().garageFollowQuality, "garageFollowQuality");
     }
     for (const char* name : {"Online_Button", "Traffic_Button", "Start_Button"}) {
         if (InputManager::getSingleTouchBool(name)) {
