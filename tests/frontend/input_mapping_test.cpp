@@ -73,6 +73,7 @@ protected:
     void TearDown() override {
         engine->removeSystem(&inputSystem);
         engine.reset();
+        Input::releaseAll();
     }
     // One frame: the events as the window delivered them, then an engine frame.
     void frame(std::initializer_list<SDL_Event> events = {}) {

@@ -46,6 +46,7 @@ protected:
         if (engine) engine->removeSystem(&input);
         engine.reset();
         StoredSettings::close();
+        Input::releaseAll(); // no key or finger of this test is still down in the next
         env.restore();
     }
     // One frame as the runner runs it.

@@ -54,7 +54,10 @@ protected:
         engine = std::make_unique<Engine>();
         engine->addSystem(&input);
     }
-    void TearDown() override { engine.reset(); }
+    void TearDown() override {
+        engine.reset();
+        StoredSettings::close(); // the next test starts with an empty store
+    }
 
     int framesUntil(const std::function<bool()>& condition, int limit = 900) {
         for (int i = 1; i <= limit; ++i) {
@@ -539,10 +542,11 @@ TEST_F(GarageTest, TheCharacterChoiceStartsAtTheStoredOrMiddleCharacter) {
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(StoredSettings::getString(PlayerModel::kCharacterKey), c.chosen) << "stored at once";
         float z = Worlds::find(c.chosen)->position().z;
-        EXPECT_EQ(choice->glowPanel->position().x, 2.0f);
-        EXPECT_EQ(choice->glowPanel->position().z, z);
-        EXPECT_EQ(choice->gameObject().position().x, 2.0f);
-        EXPECT_EQ(choice->gameObject().position().z, z);
+        // Set through the parent's inverse (and the rig's glide): equal to a hair.
+        EXPECT_NEAR(choice->glowPanel->position().x, 2.0f, 1e-4f);
+        EXPECT_NEAR(choice->glowPanel->position().z, z, 1e-4f);
+        EXPECT_NEAR(choice->gameObject().position().x, 2.0f, 1e-4f);
+        EXPECT_NEAR(choice->gameObject().position().z, z, 1e-4f);
     }
 }
 
