@@ -7,16 +7,12 @@
 #include "modes/pursuit/PolicePursuitManager.h"
 #include "modes/pursuit/PursuitPages.h"
 #include "modes/traffic/TrafficPageScript.h"
-#include "platform/audio/AudioSource.h"
-#include "platform/base/Log.h"
 #include "platform/engine/World.h"
 #include "platform/net/Network.h"
 #include "platform/vehicle/AICarController.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/PlayerModel.h"
 #include "session/GameScript.h"
-#include "session/ui/CountDownTimerScript.h"
-#include "session/ui/GameMenuManager.h"
 #include "ui/MainMenu.h"
 #include "vehicles/AbstractBehaviourScript.h"
 #include "vehicles/DamageCollisionScript.h"
@@ -43,17 +39,7 @@ void linkGameLayers() {
     links.levelFailed = [](GameScript& session) { session.levelFailedAction(); };
     links.takeBicycle = [](GameScript& session, Bicycle::BicyclePositionScript& stand) { session.setBicycle(&stand); };
     links.enterNewLevel = [] { GameScript::enterNewLevelActionInvoke(); };
-    links.pursuitIntroEnded = [](GameScript* session) {
-        if (session) {
-            if (auto* siren = session->policeAudio.get()) {
-                siren->enabled(true);
-                siren->play();
-            }
-            if (session->vehicleCamera) session->vehicleCamera->setActive(true);
-        }
-        GameScript::openInputs();
-        if (auto* menu = UI::GameUI::GameMenuManager::instance()) menu->hideMessage<UI::GameUI::CountDownTimerScript>();
-    };
+    links.pursuitIntroEnded = &GameScript::endPursuitIntro;
     links.pursuitPanel = [](GameScript& session) { return session.pursuitLevelInfoScript.get(); };
     links.policeHolder = [](GameScript& session) { return session.policeHolder.get(); };
 
@@ -66,12 +52,7 @@ void linkGameLayers() {
         return view ? VehicleViewOwner{&view->client(), view->ownerActorNr()} : VehicleViewOwner{};
     };
     links.addDamageModel = [](Platform::GameObject& car) { car.addComponent<DamageCollisionScript>(); };
-    links.addBarrierSensors = [](Platform::GameObject& car, Platform::AICarController& ai) {
-        for (const char* zone : {"Front", "Middle", "Back"})
-            if (Platform::GameObject* z = car.findChild(zone); z && !z->getComponent<CollisionPointsDetection>())
-                z->addComponent<CollisionPointsDetection>()->aICarController = &ai;
-        if (!car.getComponent<BarriersDetection>()) car.addComponent<BarriersDetection>()->aiController = &ai;
-    };
+    links.addBarrierSensors = &BarriersDetection::fit;
     links.carHealth = [](AbstractBehaviourScript& car) { return car.health; };
     links.walkOrDrive = [](Platform::CarController& car) {
         VehicleScript* script = vehicleScriptOf(car);
@@ -91,21 +72,7 @@ void linkGameLayers() {
     // The garage and the modes' pages of the main menu.
     links.openPursuitPage = [](UI::HomePageScript& home) { home.changePage<UI::PoliceTypePageScript>(); };
     links.openTrafficPage = [](UI::HomePageScript& home) { home.changePage<UI::TrafficPageScript>(); };
-    links.customizePages = [](UI::MainMenuManager& menu, bool show) {
-        UI::CustomizePage* page = Platform::Worlds::findObjectOfType<UI::CustomizePage>(true);
-        if (!show) {
-            if (page)
-                if (UI::PageEngineScript* own = page->pageEngine.get()) own->hideAll();
-            return;
-        }
-        if (!page) {
-            Platform::Log::warning("garage: no customize pages in this world");
-            return;
-        }
-        if (UI::PageEngineScript* engine = menu.pageEngine.get()) engine->hideAll();
-        if (UI::PageEngineScript* own = page->pageEngine.get()) own->change<UI::CustomizePage>();
-        else page->show();
-    };
+    links.customizePages = &UI::CustomizePage::showOver;
     links.playerInGarageCircle = [] {
         GarageController* garage = GarageController::instance();
         return garage && garage->isPlayerInCirlce();

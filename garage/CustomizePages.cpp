@@ -3,13 +3,16 @@
 #include "customization/VehicleCustomizer.h"
 #include "customization/VehicleCustomizerData.h"
 #include "customization/VehicleWheelsCustomizer.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Fields.h"
 #include "platform/engine/Registry.h"
+#include "platform/engine/World.h"
 #include "platform/ui/Actions.h"
 #include "platform/ui/Selectable.h"
 #include "platform/vehicle/CarController.h"
 #include "profile/CarData.h"
 #include "services/SoundEffects.h"
+#include "ui/MainMenu.h"
 
 namespace Tolvane::UI {
 
@@ -44,6 +47,22 @@ void settings() {
 } // namespace
 
 // ---------------------------------------------------------------- customize
+
+void CustomizePage::showOver(MainMenuManager& menu, bool show) {
+    CustomizePage* page = Platform::Worlds::findObjectOfType<CustomizePage>(true);
+    if (!show) {
+        if (page)
+            if (PageEngineScript* own = page->pageEngine.get()) own->hideAll();
+        return;
+    }
+    if (!page) {
+        Platform::Log::warning("garage: no customize pages in this world");
+        return;
+    }
+    if (PageEngineScript* engine = menu.pageEngine.get()) engine->hideAll();
+    if (PageEngineScript* own = page->pageEngine.get()) own->change<CustomizePage>();
+    else page->show();
+}
 
 void CustomizePage::show() {
     AbstractUIScript::show();

@@ -29,8 +29,13 @@ class CarData;
 
 namespace Tolvane::UI {
 
+class MainMenuManager;
+
 class CustomizePage : public AbstractUIScript {
 public:
+    // Shows the customize pages (their own screen over the garage) in place of the
+    // main menu's pages, or hides them.
+    static void showOver(MainMenuManager& menu, bool show);
     void show() override;
     void onBackMainManu();
     void onSettingPage();

@@ -139,6 +139,9 @@ public:
     Platform::Routine enableChasingCar(Platform::Ref<Platform::AICarController> aiController);
     void enterNewLevel();
     static void enterNewLevelActionInvoke();
+    // The end of the pursuit intro (the countdown's camera): the siren sounds, the
+    // car's camera comes back, the controls open and the countdown message goes.
+    static void endPursuitIntro(GameScript* session);
     void levelFailedAction();
     Platform::Routine activateFailedLevelPopUp();
     // The police siren clip ("Sounds/policeSiren").

@@ -35,6 +35,18 @@ using Platform::Log;
 using UI::GameUI::GameMenuManager;
 namespace Wait = Platform::Wait;
 
+void GameScript::endPursuitIntro(GameScript* session) {
+    if (session) {
+        if (auto* siren = session->policeAudio.get()) {
+            siren->enabled(true);
+            siren->play();
+        }
+        if (session->vehicleCamera) session->vehicleCamera->setActive(true);
+    }
+    openInputs();
+    if (auto* menu = UI::GameUI::GameMenuManager::instance()) menu->hideMessage<UI::GameUI::CountDownTimerScript>();
+}
+
 void GameScript::enterNewLevelActionInvoke() {
     if (!enterNewLevelAction.empty()) enterNewLevelAction.invoke();
 }

@@ -181,6 +181,13 @@ void CollisionPointsDetection::onTriggerExit(Platform::Collider& other) {
     if (aICarController && owner(other)->compareTag(kBarrierTag)) aICarController->collisionPoint.clear();
 }
 
+void BarriersDetection::fit(Platform::GameObject& car, Platform::AICarController& ai) {
+    for (const char* zone : {"Front", "Middle", "Back"})
+        if (Platform::GameObject* z = car.findChild(zone); z && !z->getComponent<CollisionPointsDetection>())
+            z->addComponent<CollisionPointsDetection>()->aICarController = &ai;
+    if (!car.getComponent<BarriersDetection>()) car.addComponent<BarriersDetection>()->aiController = &ai;
+}
+
 void BarriersDetection::start() {
     if (!aiController) aiController = gameObject().getComponent<Platform::AICarController>();
 }

@@ -102,6 +102,9 @@ public:
 class BarriersDetection : public Platform::Component {
 public:
     Platform::Ref<Platform::AICarController> aiController;
+    // Gives a police car its barrier sensors for its AI driver: the zones "Front",
+    // "Middle" and "Back" and this script on the car (each once).
+    static void fit(Platform::GameObject& car, Platform::AICarController& ai);
     void start() override;
     void onCollisionEnter(const Platform::Collision& collision) override;
     void onCollisionStay(const Platform::Collision& collision) override;
