@@ -112,6 +112,11 @@ void FocusNavigator::focus(EventSystem& events, GameObject* o, const GamepadNavi
     }
     frame_->setParent(o, false);
     frame_->setAsLastSibling();
+    // Round the new control: the frame and its edges are placed for its size.
+    if (RectTransform* r = frame_->getComponent<RectTransform>()) {
+        r->syncPlacement();
+        r->syncDescendants();
+    }
     for (Image* edge : frame_->getComponentsInChildren<Image>(true)) edge->color(style.focusColor);
     frame_->setActive(true);
     events.setSelectedGameObject(o);

@@ -211,5 +211,30 @@ TEST_F(FocusNavigationTest, AScreenWithoutTheStickIsNavigatedByTheDPadAlone) {
     EXPECT_EQ(focused(), "Right_Button");
 }
 
+TEST_F(FocusNavigationTest, TheFrameFitsEachControlItMovesTo) {
+    // A wide control under Shop: moving there and back, the frame's sides follow.
+    makeImage(canvas, "Wide", {0, -300}, {420, 40})->addComponent<Button>();
+    frames(1);
+    auto sides = [&](const char* control) {
+        GameObject* frame = EventSystem::current().navigation().frame();
+        ASSERT_NE(frame, nullptr);
+        const Rect c = Worlds::find(control)->getComponent<RectTransform>()->screenRect();
+        const Rect left = frame->findChild("Left")->getComponent<RectTransform>()->screenRect();
+        const Rect right = frame->findChild("Right")->getComponent<RectTransform>()->screenRect();
+        const float w = FocusNavigator::kFrameWidth;
+        EXPECT_NEAR(left.x, c.x - w, 0.5f) << control;
+        EXPECT_NEAR(right.x + right.width, c.x + c.width + w, 0.5f) << control;
+        EXPECT_NEAR(left.height, c.height + 2 * w, 0.5f) << control;
+    };
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    ASSERT_EQ(focused(), "Wide");
+    sides("Wide");
+    button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+    ASSERT_EQ(focused(), "Shop");
+    sides("Shop");
+}
+
 } // namespace
 } // namespace Tolvane::Testing
