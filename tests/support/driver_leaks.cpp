@@ -9,6 +9,12 @@
 
 extern "C" const char* __lsan_default_suppressions() { return Tolvane::Testing::driverLeakSuppressions(); }
 
+// The leak checker's walk of the threads' dynamic TLS crashes at the exit of a test
+// that opened the GL drivers: the slot of a driver module they loaded and closed again
+// holds a stale range ("Tracer caught signal 11" after the test passed). Without the
+// tracking of those slots it scans the static TLS and the stacks as before.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 namespace Tolvane::Testing {
 
 void pinLoadedLibraries() {
